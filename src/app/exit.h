@@ -1,0 +1,22 @@
+// The one way out of the process: every exit path restores the terminal,
+// closes the connections and ends without running static destructors under
+// a live loader thread.
+#pragma once
+
+#include <string_view>
+
+struct ExitHooks {
+    void (*saveSubscriptions)() = nullptr;
+    void (*restoreTerminal)() = nullptr;
+    void (*closeConnections)() = nullptr;
+};
+
+void setExitHooks(const ExitHooks& hooks);
+void setCloseConnections(void (*closeConnections)());
+
+// Restores the terminal, prints the message (so it stays readable in the
+// shell), closes the connections and ends with the status.
+[[noreturn]] void exitProcess(int status, std::string_view message = {});
+
+// As exitProcess(1, message), after writing news.grp.
+[[noreturn]] void exitSavingSubscriptions(std::string_view message);

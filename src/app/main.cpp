@@ -1,0 +1,88 @@
+// Start-up: command line, banner, state, connections, loader, screens.
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/command_line.h"
+#include "app/exit.h"
+#include "app/state.h"
+#include "console/console.h"
+#include "files/files.h"
+#include "loader/loader.h"
+#include "nntp/nntp.h"
+#include "screens/screens.h"
+
+namespace {
+
+const char* const banner = "VELK, a full-screen reader for network news.\n"
+                           "Copyright (C) the velk developers. All rights reserved.\n"
+                           "This program may be copied and given away freely, but not sold.\n"
+                           "VELK version 3.28, maintenance revision 0.3\n"
+                           "\n";
+
+const char* environmentServer() {
+    for (const char* name : {"NEWSSERVER", "NNTPSERVER"}) {
+        const char* v = getenv(name);
+        if (v && *v) return v;
+    }
+    return nullptr;
+}
+
+void saveSubscriptions() {
+    writeSubscriptionFile();
+}
+
+// Reads both greetings and shows the second one; then MODE READER, whose
+// answer is not judged: servers that also take feeds need it, and it ends
+// the server's wait for a first command.
+void greetServer() {
+    std::string line;
+    readStatusLine(foregroundConnection, line);
+    readStatusLine(backgroundConnection, line);
+    printf("%s\n", line.c_str());
+    std::string ignored;
+    for (Connection* c : {&foregroundConnection, &backgroundConnection}) {
+        sendCommand(*c, "MODE READER\r\n");
+        readStatusLine(*c, ignored);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    setlocale(LC_ALL, "");
+    signal(SIGPIPE, SIG_IGN);
+    CommandLine cl = parseCommandLine(argc, argv, environmentServer());
+    if (cl.usage) {
+        fputs(usageText, stdout);
+        return 1;
+    }
+    skipNewGroupCheck = cl.skipNewGroupCheck;
+    startInSubscriptions = cl.startInSubscriptions;
+    fputs(banner, stdout);
+
+    setUpColors();
+    std::string message;
+    if (!cl.post && !querySize(message)) {
+        fputs(message.c_str(), stdout);
+        return 1;
+    }
+    setExitHooks({saveSubscriptions, stopConsole, nullptr});
+    readSubscriptionFile();
+    for (int i = 0; i < subscriptions.count.load(); ++i)
+        subscriptions.loadedEvents[i].reset();
+    openConnections(cl.serverHost);
+    greetServer();
+    if (cl.post)
+        exitProcess(1, "velk: posting a prepared file (-p) is not available in this version.\n");
+
+    startConsole();
+    print("Getting messages headers...Please be patient\n\n");
+    startBackgroundLoader();
+    runHeadersScreen();
+    writeSubscriptionFile();
+    showCursorAt(7, 0);
+    exitProcess(0);
+}

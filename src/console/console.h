@@ -1,0 +1,98 @@
+// The console: colour attributes, screen writing, keys, line mode, beeps.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// PC text attributes: low nibble foreground, high nibble background.
+extern unsigned char cursorColor;
+extern unsigned char textColor;
+extern unsigned char markedColor;
+extern unsigned char markedCursorColor;
+extern unsigned char statusColor;
+constexpr unsigned char plainColor = 0x07;
+constexpr unsigned char confirmColor = 0x75;
+
+extern int screenRows;
+extern int listRows;
+constexpr int screenColumns = 80;
+
+struct ColorSetting {
+    bool changed = false;
+    std::string warning; // printed as it stands
+    unsigned char attributes[5] = {};
+};
+ColorSetting parseColors(const char* value);
+// Applies VELKCOLORS, printing its warnings.
+void setUpColors();
+
+// Takes the size of the controlling terminal; false with a message when
+// there is none or it is too small.
+bool querySize(std::string& message);
+
+// Starts full-screen mode; everything until then went to plain stdout.
+void startConsole();
+// Restores the terminal; safe from any thread and more than once.
+void stopConsole();
+
+void writeAt(std::string_view text, int row, int column, unsigned char attribute);
+void clearScreen(unsigned char attribute);
+void hideCursor();
+void showCursorAt(int row, int column);
+// Shows what has been drawn before a long piece of work.
+void flushScreen();
+
+// A keystroke as the key table names it: a character code, or 0 and the
+// scan code of an extended key.
+struct Key {
+    unsigned char ch = 0;
+    unsigned char scan = 0;
+    bool extended() const { return ch == 0 || ch == 0xE0; }
+    bool is(unsigned char character) const { return !extended() && ch == character; }
+    bool isScan(unsigned char code) const { return extended() && scan == code; }
+};
+
+namespace keys {
+constexpr unsigned char enter = 0x0D, esc = 0x1B, space = 0x20, backspace = 0x08;
+constexpr unsigned char f1 = 0x3B, f2 = 0x3C, f3 = 0x3D, f4 = 0x3E, f5 = 0x3F, f6 = 0x40, f7 = 0x41,
+                        f8 = 0x42, f9 = 0x43, f10 = 0x44;
+constexpr unsigned char shiftF1 = 0x54, shiftF2 = 0x55, shiftF7 = 0x5A, shiftF8 = 0x5B,
+                        shiftF9 = 0x5C, shiftF10 = 0x5D;
+constexpr unsigned char altR = 0x13, altS = 0x1F;
+constexpr unsigned char home = 0x47, up = 0x48, pgUp = 0x49, end = 0x4F, down = 0x50, pgDn = 0x51,
+                        del = 0x53, grey = 0xE0;
+} // namespace keys
+
+Key readKey();
+// Reads one keystroke after a "Press any key" message.
+int waitForKey();
+// One character without echo for a y/n question; 0 for an extended key.
+int readChar();
+inline bool isYes(int c) {
+    return c == 'y' || c == 'Y';
+}
+
+// Line mode: text at the cursor in attribute 7; "\n" goes to column 0 of
+// the next row and the screen scrolls at the bottom. Before the console
+// starts and after it ends the text goes to stdout.
+void print(std::string_view text);
+// Prints a text that must stay readable after the program ends.
+void printFarewell(std::string_view text);
+// Keeps a text already shown, to print it again when the console ends.
+void keepAfterExit(std::string_view text);
+// Reads one line with echo and editing; at most `capacity` bytes are kept.
+std::string readLine(size_t capacity);
+
+void beep(int hertz, int milliseconds);
+
+// Decoding of terminal input into keys (kept apart from the terminal for
+// testing). Returns the bytes used, or 0 when `input` may be the start of a
+// longer sequence and more bytes may still come.
+size_t decodeKey(std::string_view input, bool moreMayCome, Key& key);
+// Adds the sequences terminfo knows for the terminal in use.
+void learnTerminalKeys();
+
+// Text from the server or files shown safely: valid UTF-8 as such, control
+// and invalid bytes as visible substitutes, cut at `columns` display
+// columns.
+std::wstring displayText(std::string_view bytes, int columns);

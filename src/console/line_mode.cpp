@@ -1,0 +1,63 @@
+// Line-mode messages and answers while the screen is ours.
+#include <cstdio>
+#include <curses.h>
+
+#include "app/exit.h"
+#include "console/console.h"
+#include "console/private.h"
+
+namespace {
+
+void putText(std::string_view text) {
+    std::wstring w = displayText(text, 1 << 30);
+    // Line ends come through displayText as control pictures; put them back.
+    for (wchar_t& c : w)
+        if (c == 0x240A) c = L'\n';
+    applyAttribute(plainColor);
+    addnwstr(w.c_str(), static_cast<int>(w.size()));
+}
+
+} // namespace
+
+void print(std::string_view text) {
+    std::lock_guard<std::recursive_mutex> g(consoleMutex());
+    if (!consoleActive()) {
+        fwrite(text.data(), 1, text.size(), stdout);
+        return;
+    }
+    putText(text);
+    refresh();
+}
+
+std::string readLine(size_t capacity) {
+    int row, column;
+    {
+        std::lock_guard<std::recursive_mutex> g(consoleMutex());
+        startConsole();
+        getyx(stdscr, row, column);
+    }
+    std::string line;
+    for (;;) {
+        Key k = readKey();
+        if (k.is(keys::enter)) break;
+        if (k.is(keys::backspace)) {
+            while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+                line.pop_back();
+            if (!line.empty()) line.pop_back();
+        } else if (!k.extended() && k.ch >= 0x20 && k.ch != 0x7F && line.size() < capacity) {
+            line += static_cast<char>(k.ch);
+        } else {
+            continue;
+        }
+        std::lock_guard<std::recursive_mutex> g(consoleMutex());
+        move(row, column);
+        clrtoeol();
+        putText(line);
+    }
+    print("\n");
+    return line;
+}
+
+void exitOnTerminalLoss() {
+    exitSavingSubscriptions("");
+}

@@ -1,0 +1,220 @@
+// Full-screen output on ncursesw and keyboard input from the terminal.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <curses.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "console/private.h"
+
+int screenRows = 25;
+int listRows = 22;
+
+namespace {
+
+std::recursive_mutex consoleLock;
+bool active = false;
+std::string farewell;
+std::string input; // bytes read from the terminal and not yet decoded
+short pairs[256];
+short nextPair = 1;
+
+// PC colour order to curses colours.
+const short pcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                             COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+short cursesColor(int pc, bool& bold) {
+    short c = pcToCurses[pc & 7];
+    if (pc & 8) {
+        if (COLORS >= 16)
+            c = static_cast<short>(c + 8);
+        else
+            bold = true;
+    }
+    return c;
+}
+
+} // namespace
+
+void applyAttribute(unsigned char a) {
+    bool bold = false;
+    if (!pairs[a] && has_colors() && nextPair < COLOR_PAIRS) {
+        bool bgBold = false;
+        init_pair(nextPair, cursesColor(a & 0x0F, bold), cursesColor(a >> 4, bgBold));
+        pairs[a] = nextPair++;
+    }
+    cursesColor(a & 0x0F, bold);
+    attr_set(bold ? A_BOLD : A_NORMAL, pairs[a], nullptr);
+}
+
+namespace {
+
+int columns() {
+    return COLS < screenColumns ? COLS : screenColumns;
+}
+
+// Reads what the terminal has sent, waiting at most `timeoutMs` (-1: no
+// limit). False when the terminal is gone.
+bool readInput(int timeoutMs) {
+    pollfd p{0, POLLIN, 0};
+    int r = poll(&p, 1, timeoutMs);
+    if (r < 0 && errno == EINTR) return true;
+    if (r <= 0) return true;
+    char buf[256];
+    ssize_t n = read(0, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
+    if (n > 0) input.append(buf, static_cast<size_t>(n));
+    return true;
+}
+
+} // namespace
+
+std::recursive_mutex& consoleMutex() {
+    return consoleLock;
+}
+bool consoleActive() {
+    return active;
+}
+
+bool querySize(std::string& message) {
+    winsize ws{};
+    if (!isatty(0) || ioctl(1, TIOCGWINSZ, &ws) != 0) {
+        message = "velk needs a terminal.\n";
+        return false;
+    }
+    // A terminal that does not know its size is taken as the classic 80x24.
+    if (ws.ws_row == 0 && ws.ws_col == 0) ws.ws_row = 24, ws.ws_col = 80;
+    if (ws.ws_row < 24 || ws.ws_col < 80) {
+        message = "velk needs a terminal of at least 80 columns and 24 rows (this one has " +
+                  std::to_string(ws.ws_col) + " columns and " + std::to_string(ws.ws_row) +
+                  " rows).\n";
+        return false;
+    }
+    screenRows = ws.ws_row;
+    listRows = screenRows - 3;
+    return true;
+}
+
+void startConsole() {
+    std::lock_guard<std::recursive_mutex> g(consoleLock);
+    if (active) return;
+    initscr();
+    raw();
+    noecho();
+    nonl();
+    typeahead(-1);
+    if (has_colors()) start_color();
+    scrollok(stdscr, TRUE);
+    learnTerminalKeys();
+    active = true;
+}
+
+void stopConsole() {
+    std::lock_guard<std::recursive_mutex> g(consoleLock);
+    if (!active) return;
+    active = false;
+    curs_set(1);
+    endwin();
+    if (!farewell.empty()) fputs(farewell.c_str(), stdout);
+    fflush(stdout);
+}
+
+void writeAt(std::string_view text, int row, int column, unsigned char attribute) {
+    std::lock_guard<std::recursive_mutex> g(consoleLock);
+    startConsole();
+    if (row < 0 || row >= LINES || column < 0 || column >= columns()) return;
+    std::wstring w = displayText(text, columns() - column);
+    applyAttribute(attribute);
+    // The last cell of the last row must not scroll the screen.
+    scrollok(stdscr, FALSE);
+    mvaddnwstr(row, column, w.c_str(), static_cast<int>(w.size()));
+    scrollok(stdscr, TRUE);
+}
+
+void clearScreen(unsigned char attribute) {
+    std::lock_guard<std::recursive_mutex> g(consoleLock);
+    startConsole();
+    std::string blanks(static_cast<size_t>(columns()), ' ');
+    for (int r = 0; r <= listRows + 2 && r < LINES; ++r)
+        writeAt(blanks, r, 0, attribute);
+}
+
+void hideCursor() {
+    std::lock_guard<std::recursive_mutex> g(consoleLock);
+    startConsole();
+    curs_set(0);
+}
+
+void showCursorAt(int row, int column) {
+    std::lock_guard<std::recursive_mutex> g(consoleLock);
+    startConsole();
+    curs_set(1);
+    move(row, column);
+}
+
+void flushScreen() {
+    std::lock_guard<std::recursive_mutex> g(consoleLock);
+    if (active) refresh();
+}
+
+Key readKey() {
+    flushScreen();
+    Key key;
+    for (;;) {
+        size_t used = decodeKey(input, true, key);
+        if (used == 0 && !input.empty()) {
+            // A lone Esc, or the start of a sequence: wait briefly for more.
+            size_t before = input.size();
+            if (!readInput(80)) exitOnTerminalLoss();
+            if (input.size() == before) used = decodeKey(input, false, key);
+        }
+        if (used > 0) {
+            input.erase(0, used);
+            return key;
+        }
+        if (input.empty() && !readInput(-1)) exitOnTerminalLoss();
+    }
+}
+
+int waitForKey() {
+    Key k = readKey();
+    return k.extended() ? k.scan : k.ch;
+}
+
+int readChar() {
+    Key k = readKey();
+    return k.extended() ? 0 : k.ch;
+}
+
+void keepAfterExit(std::string_view text) {
+    std::lock_guard<std::recursive_mutex> g(consoleLock);
+    if (active) farewell += text;
+}
+
+void printFarewell(std::string_view text) {
+    keepAfterExit(text);
+    print(text);
+}
+
+void beep(int hertz, int milliseconds) {
+    {
+        std::lock_guard<std::recursive_mutex> g(consoleLock);
+        if (active) {
+            ::beep();
+            refresh();
+        } else {
+            fputs("\a", stdout);
+        }
+    }
+    // Tests tell the tones apart by this record.
+    if (const char* log = getenv("VELKBEEPLOG")) {
+        if (FILE* f = fopen(log, "a")) {
+            fprintf(f, "%d %d\n", hertz, milliseconds);
+            fclose(f);
+        }
+    }
+}

@@ -1,0 +1,146 @@
+// news.grp: one line per group, the name and then " low high" per range.
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "files/files.h"
+#include "nntp/nntp.h"
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Skips to the next blank (the end of a number).
+size_t skipWord(std::string_view s, size_t i) {
+    while (i < s.size() && !isBlank(s[i]))
+        ++i;
+    return i;
+}
+
+size_t skipBlanks(std::string_view s, size_t i) {
+    while (i < s.size() && isBlank(s[i]))
+        ++i;
+    return i;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::string_view chomp(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
+// Writes all of `text`; false on a short write or any error.
+bool writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string fileText() {
+    std::string text;
+    int n = subscriptions.count.load();
+    for (int i = 0; i < n; ++i) {
+        const Subscription& s = subscriptions.slots[static_cast<size_t>(i)];
+        if (s.name.empty()) break;
+        text += formatSubscriptionLine(s);
+        text += '\n';
+    }
+    for (const std::string& line : subscriptions.surplusLines)
+        text += line + '\n';
+    return text;
+}
+
+void syncDirectory(const std::string& path) {
+    std::string dir = path.substr(0, path.rfind('/') + 1);
+    int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+} // namespace
+
+SubscriptionLine parseSubscriptionLine(std::string_view line) {
+    line = chomp(line);
+    SubscriptionLine out;
+    size_t end = skipWord(line, skipBlanks(line, 0));
+    out.name = std::string(line.substr(0, end)); // leading blanks stay part of the name
+    size_t i = end;
+    while (i < line.size()) {
+        i = skipBlanks(line, i);
+        if (i >= line.size() || !isDigit(line[i])) break;
+        long low = leadingNumber(line.substr(i));
+        i = skipBlanks(line, skipWord(line, i));
+        if (i >= line.size()) break; // a number without partner is dropped
+        long high = leadingNumber(line.substr(i));
+        i = skipWord(line, i);
+        out.ranges.push_back({low, high});
+    }
+    return out;
+}
+
+std::string formatSubscriptionLine(const Subscription& s) {
+    std::string line = s.name;
+    for (const ReadRange& r : s.readRanges)
+        line += " " + std::to_string(r.low) + " " + std::to_string(r.high);
+    return line;
+}
+
+void readSubscriptionFile() {
+    FILE* f = fopen(etcPath("news.grp").c_str(), "r");
+    if (!f) return;
+    static char buffer[16384];
+    bool warned = false;
+    while (fgets(buffer, sizeof buffer, f)) {
+        std::string_view line = chomp(buffer);
+        if (line.empty()) continue; // an empty name would end the file early when written back
+        int n = subscriptions.count.load();
+        if (n >= maxSubscriptions) {
+            if (!warned)
+                printf("news.grp holds more than %d groups: velk reads the first %d and keeps the "
+                       "rest in the file.\n",
+                       maxSubscriptions, maxSubscriptions);
+            warned = true;
+            subscriptions.surplusLines.emplace_back(line);
+            continue;
+        }
+        SubscriptionLine parsed = parseSubscriptionLine(line);
+        Subscription& s = subscriptions.slots[static_cast<size_t>(n)];
+        s.name = std::move(parsed.name);
+        s.readRanges = std::move(parsed.ranges);
+        subscriptions.count = n + 1;
+    }
+    fclose(f);
+}
+
+bool writeSubscriptionFile() {
+    std::string text;
+    {
+        std::lock_guard<std::mutex> g(readRangesLock);
+        text = fileText();
+    }
+    std::string tmp = etcPath("news.tmp");
+    std::string grp = etcPath("news.grp");
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, text) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(tmp.c_str(), grp.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    syncDirectory(grp);
+    return true;
+}

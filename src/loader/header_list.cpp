@@ -1,0 +1,92 @@
+// The foreground header list builder.
+#include <cstdio>
+
+#include "console/console.h"
+#include "files/files.h"
+#include "loader/loader.h"
+#include "nntp/nntp.h"
+
+namespace {
+
+void markIfRead(int slot, long number, std::string& text) {
+    if (!isRead(slot, number)) return;
+    size_t blank = text.find(' ');
+    if (blank != std::string::npos) text[blank] = readMark;
+}
+
+void entriesFromXhdr(int slot, HeaderList& list, std::string& block) {
+    do {
+        readTextResponse(foregroundConnection, block);
+        forEachLine(block, [&](std::string_view line) {
+            long n = leadingNumber(line);
+            if (n == 0) return false;
+            std::string text(line.substr(0, maxEntryText));
+            markIfRead(slot, n, text);
+            list.push_back({std::move(text)});
+            return true;
+        });
+    } while (foregroundConnection.responseTruncated);
+}
+
+void entriesFromHeads(int slot, HeaderList& list, std::string& block, long first, long last) {
+    std::string line;
+    for (long n = last; n >= first && n > 0; --n) {
+        sendCommand(foregroundConnection, "HEAD " + std::to_string(n) + "\r\n");
+        if (readStatusLine(foregroundConnection, line) >= 400) continue;
+        readTextResponse(foregroundConnection, block);
+        std::string text = entryFromHead(n, block);
+        drainTextResponse(foregroundConnection, block);
+        markIfRead(slot, n, text);
+        list.push_front({std::move(text)});
+    }
+}
+
+} // namespace
+
+void groupRange(std::string_view s, long& first, long& last) {
+    auto skipWord = [&](size_t i) {
+        while (i < s.size() && s[i] != ' ')
+            ++i;
+        while (i < s.size() && s[i] == ' ')
+            ++i;
+        return i;
+    };
+    size_t i = skipWord(skipWord(0));
+    first = leadingNumber(s.substr(i));
+    last = leadingNumber(s.substr(skipWord(i)));
+}
+
+std::string entryFromHead(long number, std::string_view block) {
+    std::string text = std::to_string(number);
+    size_t at = block.find("Subject:");
+    if (at == std::string_view::npos) {
+        text += " No Subject line";
+    } else {
+        size_t from = at + 8;
+        size_t end = block.find("\r\n", from);
+        text +=
+            block.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+    }
+    if (text.size() > maxEntryText) text.resize(maxEntryText);
+    return text;
+}
+
+void buildHeaderList(int slot, bool printStatus) {
+    Subscription& s = subscriptions.slots[static_cast<size_t>(slot)];
+    s.headers.clear();
+    std::lock_guard<std::mutex> g(connectionLock);
+    std::string line, block;
+    sendCommand(foregroundConnection, "GROUP " + s.name + "\r\n");
+    readStatusLine(foregroundConnection, line);
+    if (printStatus) print(line + "\n");
+    long first, last;
+    groupRange(line, first, last);
+    sendCommand(foregroundConnection,
+                "xhdr subject " + std::to_string(first) + "-" + std::to_string(last) + "\r\n");
+    int code = readStatusLine(foregroundConnection, line);
+    if (code <= 400)
+        entriesFromXhdr(slot, s.headers, block);
+    else
+        entriesFromHeads(slot, s.headers, block, first, last);
+    subscriptions.loadedEvents[slot].post();
+}

@@ -1,0 +1,136 @@
+// Connection set-up and teardown.
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/exit.h"
+#include "nntp/nntp.h"
+
+namespace {
+
+struct AddressList {
+    addrinfo* head = nullptr;
+    ~AddressList() {
+        if (head) freeaddrinfo(head);
+    }
+};
+
+std::string lookUpPort(const ServerName& name) {
+    if (!name.port.empty()) return name.port;
+    servent* s = getservbyname("nntp", "tcp");
+    if (!s)
+        exitProcess(1, "velk: nntp/tcp: unknown service\n"
+                       "File SERVICES in directory ETC does not contain service nntp.\n");
+    return std::to_string(ntohs(static_cast<uint16_t>(s->s_port)));
+}
+
+bool isLiteral(const std::string& host) {
+    in6_addr a6;
+    in_addr a4;
+    return inet_pton(AF_INET, host.c_str(), &a4) == 1 ||
+           inet_pton(AF_INET6, host.c_str(), &a6) == 1;
+}
+
+// The address line for a server found by name: an IPv4 address as the four
+// bytes in network order read as one little-endian number, in hex.
+void printAddress(const addrinfo* ai) {
+    if (ai->ai_family == AF_INET) {
+        const auto* sin = reinterpret_cast<const sockaddr_in*>(ai->ai_addr);
+        const auto* b = reinterpret_cast<const unsigned char*>(&sin->sin_addr);
+        unsigned long v = b[0] | b[1] << 8 | b[2] << 16 | static_cast<unsigned long>(b[3]) << 24;
+        printf("address: %lx\n", v);
+        return;
+    }
+    char text[INET6_ADDRSTRLEN] = "";
+    const auto* sin6 = reinterpret_cast<const sockaddr_in6*>(ai->ai_addr);
+    inet_ntop(AF_INET6, &sin6->sin6_addr, text, sizeof text);
+    printf("address: %s\n", text);
+}
+
+int newSocket(int family) {
+    int fd = socket(family, SOCK_STREAM, 0);
+    if (fd < 0) exitProcess(1, "Unable to allocate socket\n");
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+int connectRetrying(int fd, const sockaddr* a, socklen_t len) {
+    int r;
+    do
+        r = connect(fd, a, len);
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+// A name may have several addresses (localhost: ::1 and 127.0.0.1); the
+// first one that takes the foreground connection serves both.
+const addrinfo* connectForeground(const addrinfo* list) {
+    for (const addrinfo* ai = list; ai; ai = ai->ai_next) {
+        if (ai != list) {
+            close(foregroundConnection.fd);
+            close(backgroundConnection.fd);
+            foregroundConnection.fd = newSocket(ai->ai_family);
+            backgroundConnection.fd = newSocket(ai->ai_family);
+        }
+        if (connectRetrying(foregroundConnection.fd, ai->ai_addr, ai->ai_addrlen) == 0) return ai;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ServerName splitServerName(std::string_view text) {
+    if (!text.empty() && text[0] == '[') {
+        size_t close = text.find(']');
+        if (close != std::string_view::npos) {
+            std::string_view rest = text.substr(close + 1);
+            return {std::string(text.substr(1, close - 1)),
+                    rest.size() > 1 && rest[0] == ':' ? std::string(rest.substr(1)) : ""};
+        }
+    }
+    size_t colon = text.find(':');
+    if (colon == std::string_view::npos || text.find(':', colon + 1) != std::string_view::npos)
+        return {std::string(text), ""};
+    return {std::string(text.substr(0, colon)), std::string(text.substr(colon + 1))};
+}
+
+void openConnections(const std::string& serverHost) {
+    ServerName name = splitServerName(serverHost);
+    std::string port = lookUpPort(name);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    AddressList addresses;
+    if (name.host.empty() ||
+        getaddrinfo(name.host.c_str(), port.c_str(), &hints, &addresses.head) != 0 ||
+        !addresses.head)
+        exitProcess(1, "Unknown host " + serverHost);
+    if (!isLiteral(name.host)) printAddress(addresses.head);
+
+    foregroundConnection.fd = newSocket(addresses.head->ai_family);
+    backgroundConnection.fd = newSocket(addresses.head->ai_family);
+    setCloseConnections(closeConnections);
+    printf("Connecting to %s\n", serverHost.c_str());
+    const addrinfo* used = connectForeground(addresses.head);
+    if (!used || connectRetrying(backgroundConnection.fd, used->ai_addr, used->ai_addrlen) != 0)
+        exitProcess(1, "Unable to connect\n");
+    printf("Connected... ");
+}
+
+void closeConnection(Connection& c) {
+    int fd = c.fd.exchange(-1);
+    if (fd < 0) return;
+    shutdown(fd, SHUT_RDWR);
+    close(fd);
+}
+
+void closeConnections() {
+    closeConnection(foregroundConnection);
+    closeConnection(backgroundConnection);
+}

@@ -1,0 +1,213 @@
+// Status lines and dot-terminated blocks over a per-connection buffer.
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include "app/exit.h"
+#include "app/state.h"
+#include "nntp/nntp.h"
+
+Connection foregroundConnection(false);
+Connection backgroundConnection(true);
+std::mutex connectionLock;
+int keyWaitCounter = 0;
+
+namespace {
+
+// Avoids the delayed-ACK stall: the server writes a status line on its own
+// and waits for our ACK before the rest.
+void quickAck(int fd) {
+#ifdef TCP_QUICKACK
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#endif
+}
+
+// The loader waits for data with the lock released and wakes as soon as
+// data arrives.
+void waitReadable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, 1000) == 0) {
+    }
+}
+
+ssize_t receiveInto(Connection& c, char* buf) {
+    if (!c.background) {
+        quickAck(c.fd);
+        ssize_t n;
+        do
+            n = recv(c.fd, buf, receiveSize, 0);
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+    for (;;) {
+        waitReadable(c.fd);
+        std::lock_guard<std::mutex> g(connectionLock);
+        quickAck(c.fd);
+        ssize_t n = recv(c.fd, buf, receiveSize, MSG_DONTWAIT);
+        if (n >= 0 || (errno != EAGAIN && errno != EINTR)) return n;
+    }
+}
+
+// Makes sure unconsumed bytes are pending; false when the peer has closed.
+bool fill(Connection& c) {
+    if (c.pendingStart < c.pending.size()) return true;
+    char buf[receiveSize];
+    ssize_t n = receiveInto(c, buf);
+    if (n <= 0) return false;
+    c.pending.assign(buf, static_cast<size_t>(n));
+    c.pendingStart = 0;
+    return true;
+}
+
+std::string_view available(const Connection& c) {
+    return std::string_view(c.pending).substr(c.pendingStart);
+}
+
+void consume(Connection& c, size_t n) {
+    c.pendingStart += n;
+}
+
+bool endsWith(const std::string& s, std::string_view tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+[[noreturn]] void lostDuringBlock() {
+    exitSavingSubscriptions("news server closed the connection\n");
+}
+
+// Takes bytes of the current portion into the block, stopping right after
+// the terminating line. Returns true when the block is complete.
+bool takeUntilTerminator(Connection& c, std::string& block, size_t& lineStart) {
+    std::string_view in = available(c);
+    size_t from = block.size();
+    block.append(in);
+    for (size_t i = from; i < block.size(); ++i) {
+        const char* lf = static_cast<const char*>(memchr(block.data() + i, '\n', block.size() - i));
+        if (!lf) break;
+        i = static_cast<size_t>(lf - block.data());
+        if (i == 0 || block[i - 1] != '\r') continue;
+        bool terminator = i - lineStart == 2 && block[lineStart] == '.';
+        lineStart = i + 1;
+        if (terminator) {
+            consume(c, i + 1 - from);
+            block.resize(i + 1);
+            return true;
+        }
+    }
+    consume(c, in.size());
+    return false;
+}
+
+// After the cap: completes the line being received, dropping what would
+// make a single line absurdly long. Returns true when that line was the
+// terminator.
+bool completeLine(Connection& c, std::string& block, size_t lineStart) {
+    const size_t lineLimit = receiveSize * 8;
+    while (block.size() == lineStart || !endsWith(block, "\r\n")) {
+        if (!fill(c)) lostDuringBlock();
+        std::string_view in = available(c);
+        size_t take = 0;
+        while (take < in.size()) {
+            char ch = in[take++];
+            if (block.size() - lineStart < lineLimit || ch == '\r' || ch == '\n') block += ch;
+            if (ch == '\n' && endsWith(block, "\r\n")) break;
+        }
+        consume(c, take);
+    }
+    return block.size() - lineStart == 3 && block[lineStart] == '.';
+}
+
+} // namespace
+
+long leadingNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value > (0x7fffffffL - 9) / 10) break; // article numbers are 32-bit
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+size_t sendCommand(Connection& c, std::string_view bytes) {
+    if (bytes.size() > maxSend) {
+        fputs("\a\a", stdout);
+        exitProcess(1, "panic: invalid send; length=" + std::to_string(bytes.size()) + "\n");
+    }
+    size_t total = 0;
+    while (total < bytes.size()) {
+        ssize_t n;
+        if (c.background) {
+            std::lock_guard<std::mutex> g(connectionLock);
+            n = send(c.fd, bytes.data() + total, bytes.size() - total, MSG_NOSIGNAL);
+        } else {
+            n = send(c.fd, bytes.data() + total, bytes.size() - total, MSG_NOSIGNAL);
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) exitSavingSubscriptions("Server closed the connection\n");
+        total += static_cast<size_t>(n);
+    }
+    return total;
+}
+
+int readStatusLine(Connection& c, std::string& line) {
+    line.clear();
+    bool sawCR = false;
+    for (;;) {
+        if (!fill(c)) return 0;
+        std::string_view in = available(c);
+        size_t take = 0;
+        while (take < in.size()) {
+            char ch = in[take++];
+            if (ch == '\n' && sawCR) {
+                consume(c, take);
+                line.pop_back();
+                return static_cast<int>(leadingNumber(line));
+            }
+            sawCR = ch == '\r';
+            // Past the bound only a CR is kept, so that the end is still found.
+            if (line.size() < maxStatusLine || sawCR) line += ch;
+        }
+        consume(c, take);
+    }
+}
+
+size_t readTextResponse(Connection& c, std::string& block) {
+    block.clear();
+    c.responseTruncated = false;
+    size_t lineStart = 0;
+    while (block.size() < textBlockCap) {
+        if (!fill(c)) lostDuringBlock();
+        if (takeUntilTerminator(c, block, lineStart)) return block.size();
+    }
+    size_t total = block.size();
+    if (lineStart == block.size() || !completeLine(c, block, lineStart)) {
+        total = block.size();
+        c.responseTruncated = true;
+        block += ".\r\n";
+    }
+    return total;
+}
+
+void drainTextResponse(Connection& c, std::string& block) {
+    while (c.responseTruncated)
+        readTextResponse(c, block);
+}
+
+void touchServer() {
+    if (++keyWaitCounter <= 9000) return;
+    keyWaitCounter = 0;
+    if (subscriptions.count.load() < 1) return;
+    std::lock_guard<std::mutex> g(connectionLock);
+    std::string line;
+    sendCommand(foregroundConnection, "GROUP " + subscriptions.slots[0].name + "\r\n");
+    readStatusLine(foregroundConnection, line);
+}

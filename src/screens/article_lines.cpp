@@ -1,0 +1,51 @@
+// Article text to display lines.
+#include "screens/article_view.h"
+
+const std::string bottomRule =
+    std::string(25, '\xCD') + "  Bottom of News   " + std::string(33, '\xCD');
+
+namespace {
+
+std::string displayLine(std::string_view raw) {
+    if (raw.size() >= 2 && raw[0] == '.' && raw[1] == '.') raw.remove_prefix(1);
+    std::string line;
+    line.reserve(raw.size());
+    for (char c : raw) {
+        if (c == '\t')
+            line += "     ";
+        else
+            line += c;
+        if (line.size() >= maxLineLength) break;
+    }
+    if (line.size() > maxLineLength) line.resize(maxLineLength);
+    if (line.empty()) line = " ";
+    return line;
+}
+
+} // namespace
+
+std::vector<std::string>
+splitArticle(std::string_view text, int pageRows,
+             const std::function<void(const std::vector<std::string>&)>& firstPage) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (static_cast<int>(lines.size()) < maxArticleLines && at < text.size()) {
+        if (static_cast<int>(lines.size()) == pageRows && firstPage) firstPage(lines);
+        size_t end = text.find("\r\n", at);
+        std::string_view raw = text.substr(at, end == std::string_view::npos ? end : end - at);
+        at = end == std::string_view::npos ? text.size() : end + 2;
+        if (raw == ".") break;
+        lines.push_back(displayLine(raw));
+    }
+    if (static_cast<int>(lines.size()) < maxArticleLines - 1) lines.push_back(bottomRule);
+    return lines;
+}
+
+void rot13(std::string& line) {
+    for (char& c : line) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>('a' + (c - 'a' + 13) % 26);
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>('A' + (c - 'A' + 13) % 26);
+    }
+}

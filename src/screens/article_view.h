@@ -1,0 +1,36 @@
+// The article shown by the viewer, for the commands that work on it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int maxArticleLines = 16000;
+constexpr size_t maxLineLength = 80;
+
+struct ArticleView {
+    std::vector<std::string> lines; // display lines, the bottom rule included
+    int lineCount = 0;
+    int topLine = 0;
+    int currentLine = 0;
+    std::string viewStatusLine;
+    bool earlyPageDrawn = false;
+};
+
+extern ArticleView articleView;
+
+// 77 bytes: the words between two runs of the PC's double rule character.
+extern const std::string bottomRule;
+
+// Splits an article's text (as it came, dot-stuffed, ending in the
+// terminating line) into display lines, at most maxArticleLines, with the
+// bottom rule when there is room. `firstPage` is called once when
+// `pageRows` lines are stored and more text follows.
+std::vector<std::string>
+splitArticle(std::string_view text, int pageRows,
+             const std::function<void(const std::vector<std::string>&)>& firstPage);
+
+void rot13(std::string& line);
+void drawPage();
+void drawStatusAndKeys();

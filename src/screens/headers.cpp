@@ -1,0 +1,389 @@
+// The headers screen: one group's subject lines, movement, group switching.
+#include <cstdio>
+#include <iterator>
+
+#include "app/exit.h"
+#include "app/state.h"
+#include "console/console.h"
+#include "files/files.h"
+#include "nntp/nntp.h"
+#include "screens/headers_state.h"
+#include "screens/screens.h"
+
+HeadersView hv;
+
+namespace {
+
+const char* const keyLine1 =
+    " F1=HLP F2=VIEW F3=SUBS F4=LST F5=ALL F6=POST F7=PREV F8=NEXT F9=SAME Q=QUIT    ";
+const char* const keyLine2 =
+    " SORT           PAGE UP          PAGE DOWN          SEARCH       REPEAT SEARCH  ";
+
+const char* const helpLines[] = {
+    "F1 - HELP (this screen).",
+    "F2 - View message pointed to by the fat cursor.             ",
+    "F3 - Go into subscriptions screen.                          ",
+    "F4 - Get a list of all groups available.                    ",
+    "F5 - Get a list of all msgs for this group (even ones seen).",
+    "F7 - Go to the previous group.                              ",
+    "F8 - Go to the next group.                                  ",
+    "F9 - Get a list of msgs with subject same as current msg.   ",
+    "F10 - List of current subscriptions.                       ",
+    "S-F2 - Update news.grp file.                               ",
+    "S-F7 - Search articles for a pattern starting from current.",
+    "S-F8 - Repeat search in articles.                          ",
+    "S-F9 - Mark articles above the current one as seen.        ",
+    "S-F10 - Sort by subject line.                              ",
+    "Del - Delete message pointed to by the fat cursor.         ",
+    "ALT-S - Search for a pattern.                              ",
+    "ALT-R - Repeat search starting from the next line.         ",
+};
+
+enum LoopResult { quitReader = 0, showFromTop = 10, chooseNext = 100 };
+constexpr int keepLooping = 1000;
+
+HeaderList& groupList(int slot) {
+    return subscriptions.slots[static_cast<size_t>(slot)].headers;
+}
+
+void waitLoaded(int slot) {
+    subscriptions.loadedEvents[slot].wait();
+}
+
+void refuse() {
+    beep(100, 100);
+}
+
+void writeEntry(HeaderList::iterator e, int index) {
+    writeAt(e->text, index - hv.topIndex + 1, 0, index == hv.cursorIndex ? cursorColor : textColor);
+}
+
+void writeCurrField() {
+    writeAt(std::string_view(hv.statusLine).substr(hv.currField), 0, static_cast<int>(hv.currField),
+            statusColor);
+}
+
+void showHeadersHelp() {
+    clearScreen(plainColor);
+    int row = 0;
+    for (const char* line : helpLines)
+        writeAt(line, row++, 0, statusColor);
+    writeAt("Press any Key to return.", 20, 0, cursorColor);
+    waitForKey();
+    drawHeaders();
+}
+
+void headersHome() {
+    hv.cursorIndex = hv.topIndex = 0;
+    hv.topEntry = hv.cursorEntry = hv.shown->begin();
+    updateCurrField();
+    drawHeaders();
+}
+
+void headersEnd() {
+    hv.cursorEntry = std::prev(hv.shown->end());
+    hv.cursorIndex = hv.entryCount - 1;
+    if (hv.topIndex + listRows < hv.entryCount) {
+        hv.topIndex = std::max(0, hv.cursorIndex - listRows + 1);
+        hv.topEntry = std::prev(hv.cursorEntry, hv.cursorIndex - hv.topIndex);
+    }
+    updateCurrField();
+    drawHeaders();
+}
+
+void headersPageUp() {
+    if (hv.cursorIndex == 0) return refuse();
+    if (hv.topIndex - listRows <= 0) return headersHome();
+    hv.topEntry = std::prev(hv.topEntry, listRows);
+    hv.cursorEntry = std::prev(hv.cursorEntry, listRows);
+    hv.topIndex -= listRows;
+    hv.cursorIndex -= listRows;
+    updateCurrField();
+    drawHeaders();
+}
+
+void headersPageDown() {
+    if (hv.cursorIndex == hv.entryCount - 1) return refuse();
+    if (hv.topIndex + listRows >= hv.entryCount) return headersEnd();
+    for (int i = 0; i < listRows; ++i) {
+        ++hv.topEntry;
+        if (std::next(hv.cursorEntry) != hv.shown->end()) {
+            ++hv.cursorEntry;
+            ++hv.cursorIndex;
+        }
+    }
+    hv.topIndex += listRows;
+    updateCurrField();
+    drawHeaders();
+}
+
+void headersDown() {
+    if (hv.cursorIndex == hv.entryCount - 1) return beep(1000, 100);
+    ++hv.cursorIndex;
+    ++hv.cursorEntry;
+    if (hv.cursorIndex >= hv.topIndex + listRows) {
+        ++hv.topIndex;
+        ++hv.topEntry;
+        updateCurrField();
+        return drawHeaders();
+    }
+    writeEntry(hv.cursorEntry, hv.cursorIndex);
+    writeEntry(std::prev(hv.cursorEntry), hv.cursorIndex - 1);
+    updateCurrField();
+    writeCurrField();
+}
+
+void headersUp() {
+    if (hv.cursorIndex == 0) return beep(2000, 100);
+    --hv.cursorIndex;
+    --hv.cursorEntry;
+    if (hv.cursorIndex < hv.topIndex) {
+        --hv.topIndex;
+        --hv.topEntry;
+        updateCurrField();
+        return drawHeaders();
+    }
+    writeEntry(hv.cursorEntry, hv.cursorIndex);
+    writeEntry(std::next(hv.cursorEntry), hv.cursorIndex + 1);
+    updateCurrField();
+    writeCurrField();
+}
+
+bool moveCursor(const Key& k) {
+    if (k.isScan(keys::up))
+        headersUp();
+    else if (k.isScan(keys::down))
+        headersDown();
+    else if (k.isScan(keys::pgUp))
+        headersPageUp();
+    else if (k.isScan(keys::pgDn))
+        headersPageDown();
+    else if (k.isScan(keys::home))
+        headersHome();
+    else if (k.isScan(keys::end))
+        headersEnd();
+    else
+        return false;
+    return true;
+}
+
+void putReadMark(HeaderEntry& e) {
+    if (e.text.find(readMark) != std::string::npos) return;
+    size_t blank = e.text.find(' ');
+    if (blank != std::string::npos) e.text[blank] = readMark;
+}
+
+void stepCursor(int direction) {
+    if (direction > 0) {
+        ++hv.cursorIndex;
+        ++hv.cursorEntry;
+        if (hv.cursorIndex >= hv.topIndex + listRows) ++hv.topIndex, ++hv.topEntry;
+    } else {
+        --hv.cursorIndex;
+        --hv.cursorEntry;
+        if (hv.cursorIndex < hv.topIndex) --hv.topIndex, --hv.topEntry;
+    }
+}
+
+// Opens the article under the cursor and follows the viewer from article
+// to article until it goes back to the list.
+int openCursorArticle() {
+    for (;;) {
+        long n = leadingNumber(hv.cursorEntry->text);
+        keyWaitCounter = 0;
+        int result = viewArticle(subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name, n);
+        markRead(hv.currentGroup, n);
+        putReadMark(*hv.cursorEntry);
+        if (hv.cursorEntry->source) putReadMark(*hv.cursorEntry->source);
+        if (result == viewerBack) {
+            drawHeaders();
+            return keepLooping;
+        }
+        if (result == viewerNext || result == viewerPrevious) {
+            bool atEnd = result == viewerNext ? std::next(hv.cursorEntry) == hv.shown->end()
+                                              : hv.cursorEntry == hv.shown->begin();
+            if (atEnd) {
+                drawHeaders();
+                return keepLooping;
+            }
+            stepCursor(result);
+            continue;
+        }
+        if (result != viewerDelete) return keepLooping;
+        bool hadNext = std::next(hv.cursorEntry) != hv.shown->end();
+        bool remain = removeCursorEntry();
+        if (remain && hadNext) continue;
+        if (remain) drawHeaders();
+        return chooseNext;
+    }
+}
+
+int quitQuestion() {
+    clearScreen(plainColor);
+    showCursorAt(2, 0);
+    print("Do you really want to quit (y/n) ?\n");
+    if (isYes(readChar())) {
+        connectionLock.lock(); // held for good: the loader stops at its next call
+        return quitReader;
+    }
+    hideCursor();
+    drawHeaders();
+    return keepLooping;
+}
+
+int dispatch(const Key& k) {
+    if (moveCursor(k)) return keepLooping;
+    if (k.isScan(keys::f1))
+        showHeadersHelp();
+    else if (k.isScan(keys::f2) || k.is(keys::enter) || k.isScan(keys::grey))
+        return openCursorArticle();
+    else if (k.isScan(keys::f7))
+        return -1;
+    else if (k.isScan(keys::f8))
+        return +1;
+    else if (k.isScan(keys::shiftF2))
+        writeSubscriptionFile();
+    else if (k.is('Q') || k.is('q'))
+        return quitQuestion();
+    return keepLooping;
+}
+
+int headersKeyLoop() {
+    for (;;) {
+        touchServer();
+        int r = dispatch(readKey());
+        if (r != keepLooping) return r;
+    }
+}
+
+bool hasEntries(int slot) {
+    waitLoaded(slot);
+    return !groupList(slot).empty();
+}
+
+void showGroup() {
+    waitLoaded(hv.currentGroup);
+    hv.shown = &groupList(hv.currentGroup);
+    if (hv.shown->empty()) {
+        writeSubscriptionFile();
+        exitProcess(1);
+    }
+    hv.cursorIndex = hv.topIndex = 0;
+    hv.topEntry = hv.cursorEntry = hv.shown->begin();
+    hv.entryCount = static_cast<int>(hv.shown->size());
+    buildStatusLine();
+    drawHeaders();
+}
+
+// The first group with entries from `from` on, wrapping around; -1 if none.
+int nextGroupWithEntries(int from) {
+    int n = subscriptions.count.load();
+    for (int i = 0; i < n; ++i) {
+        int slot = (from + i) % n;
+        if (hasEntries(slot)) return slot;
+    }
+    return -1;
+}
+
+void switchGroup(int direction) {
+    int n = subscriptions.count.load();
+    for (int slot = hv.currentGroup + direction; slot >= 0 && slot < n; slot += direction) {
+        if (hasEntries(slot)) {
+            hv.currentGroup = slot;
+            return;
+        }
+    }
+    refuse();
+}
+
+void endScreen(const char* message) {
+    clearScreen(plainColor);
+    showCursorAt(0, 0);
+    if (message) printFarewell(message);
+}
+
+} // namespace
+
+void buildStatusLine() {
+    char buf[160];
+    snprintf(buf, sizeof buf, " Group %-50.50s msgs=%-5d curr=%-5d ",
+             subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name.c_str(), hv.entryCount,
+             hv.cursorIndex + 1);
+    hv.statusLine = buf;
+    hv.currField = hv.statusLine.find("curr=") + 5;
+}
+
+void updateCurrField() {
+    char buf[16];
+    snprintf(buf, sizeof buf, "%-5d ", hv.cursorIndex + 1);
+    hv.statusLine.replace(hv.currField, std::string::npos, buf);
+}
+
+void drawHeaderFrame() {
+    writeAt(hv.statusLine, 0, 0, statusColor);
+    writeAt(keyLine1, listRows + 1, 0, statusColor);
+    writeAt(keyLine2, listRows + 2, 0, statusColor);
+}
+
+void drawHeaders() {
+    clearScreen(textColor);
+    auto e = hv.topEntry;
+    for (int i = 0; i < listRows && e != hv.shown->end(); ++i, ++e)
+        writeEntry(e, hv.topIndex + i);
+    drawHeaderFrame();
+}
+
+bool removeCursorEntry() {
+    auto victim = hv.cursorEntry;
+    --hv.entryCount;
+    buildStatusLine();
+    if (victim != hv.shown->begin()) {
+        auto next = std::next(victim);
+        if (next == hv.shown->end()) {
+            --hv.cursorEntry;
+            --hv.cursorIndex;
+            buildStatusLine();
+            if (hv.cursorIndex < hv.topIndex) --hv.topIndex, --hv.topEntry;
+        } else {
+            if (victim == hv.topEntry) hv.topEntry = next;
+            hv.cursorEntry = next;
+        }
+        hv.shown->erase(victim);
+        return true;
+    }
+    hv.shown->erase(victim);
+    if (hv.shown->empty()) return false;
+    hv.cursorEntry = hv.topEntry = hv.shown->begin();
+    hv.cursorIndex = hv.topIndex = 0;
+    return true;
+}
+
+void runHeadersScreen() {
+    int n = subscriptions.count.load();
+    hv.currentGroup = 0;
+    std::string skipped;
+    while (hv.currentGroup < n && !hasEntries(hv.currentGroup)) {
+        std::string line = "No new messages in " +
+                           subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name + "\n";
+        print(line);
+        skipped += line;
+        ++hv.currentGroup;
+    }
+    if (hv.currentGroup >= n) {
+        keepAfterExit(skipped);
+        return endScreen("\n\n\nNo new messages\n");
+    }
+    hideCursor();
+    for (;;) {
+        showGroup();
+        int r = headersKeyLoop();
+        if (r == quitReader) return endScreen(nullptr);
+        if (r == chooseNext) {
+            int slot = nextGroupWithEntries(hv.currentGroup);
+            if (slot < 0) return endScreen("\n\nDeleted last msg\n");
+            hv.currentGroup = slot;
+        } else if (r == -1 || r == +1) {
+            switchGroup(r);
+        }
+    }
+}

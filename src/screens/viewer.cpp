@@ -1,0 +1,208 @@
+// The article viewer: fetching, paging, ROT13 and help.
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+#include "app/state.h"
+#include "console/console.h"
+#include "nntp/nntp.h"
+#include "screens/article_view.h"
+#include "screens/screens.h"
+
+ArticleView articleView;
+
+namespace {
+
+ArticleView& v = articleView;
+
+const char* const viewerKeyLine =
+    "F1=HLP F2=REPLY F3=QUIT F4=SAVE F5=FILE F6=MAIL F7=PREV  F8=NEXT  F10=CANCEL    ";
+constexpr int currColumn = 74;
+
+const char* const helpLines[] = {
+    "F1 - HELP (this screen).",
+    "F2 - Reply to this news.",
+    "F3 - Exit to the message headers screen.",
+    "F4 - Append this news to useful.new file in ETC directory.",
+    "F5 - Append this news to a file.",
+    "F6 - Sendmail this news to someone.",
+    "F7 - View msg preceding this one in the same group.",
+    "F8 - View msg following this one in the same group.",
+    "F10- Cancel news. Will only work if it is YOUR news.",
+    "Del- Delete and go to the next article.",
+    "Shift-F1 - Unrot13.",
+    "Mouse right click - page down.",
+    "Mouse left  click - page up.",
+};
+
+std::string padded(std::string s, size_t width) {
+    if (s.size() < width) s.append(width - s.size(), ' ');
+    return s;
+}
+
+void formatStatus(const std::string& group, long number) {
+    char buf[160];
+    snprintf(buf, sizeof buf, " Group %-34.34s msg=%-10ld lines=%-5d curr=%-5d ", group.c_str(),
+             number, v.lineCount, v.currentLine + 1);
+    v.viewStatusLine = buf;
+}
+
+void updateCurrField() {
+    char buf[16];
+    snprintf(buf, sizeof buf, "%-5d ", v.currentLine + 1);
+    if (v.viewStatusLine.size() >= currColumn + 6) v.viewStatusLine.replace(currColumn, 6, buf, 6);
+}
+
+void drawLine(int index, unsigned char attribute) {
+    writeAt(v.lines[static_cast<size_t>(index)], index - v.topLine + 1, 0, attribute);
+}
+
+// Moves the highlight within the page: only the field and two lines change.
+void partialRedraw(int previous) {
+    updateCurrField();
+    writeAt(std::string_view(v.viewStatusLine).substr(currColumn, 6), 0, currColumn, statusColor);
+    drawLine(v.currentLine, cursorColor);
+    drawLine(previous, textColor);
+}
+
+void moveTo(int top, int current) {
+    v.topLine = top;
+    v.currentLine = current;
+    updateCurrField();
+    drawPage();
+}
+
+void refuse() {
+    beep(100, 100);
+}
+
+bool move(const Key& k) {
+    const int n = v.lineCount, t = listRows;
+    int previous = v.currentLine;
+    if (k.isScan(keys::down)) {
+        if (v.currentLine + 1 >= n) return refuse(), true;
+        if (++v.currentLine >= v.topLine + t)
+            moveTo(v.currentLine - t + 1, v.currentLine);
+        else
+            partialRedraw(previous);
+    } else if (k.isScan(keys::up)) {
+        if (v.currentLine == 0) return refuse(), true;
+        if (--v.currentLine < v.topLine)
+            moveTo(v.currentLine, v.currentLine);
+        else
+            partialRedraw(previous);
+    } else if (k.isScan(keys::pgDn)) {
+        if (v.currentLine == n - 1) return refuse(), true;
+        moveTo(std::max(0, std::min(v.topLine + t, n - t)), std::min(v.currentLine + t, n - 1));
+    } else if (k.isScan(keys::pgUp)) {
+        if (v.currentLine == 0) return refuse(), true;
+        int top = std::max(0, v.topLine - t);
+        moveTo(top, std::max(top, v.currentLine - t));
+    } else if (k.isScan(keys::home)) {
+        moveTo(0, 0);
+    } else if (k.isScan(keys::end)) {
+        moveTo(std::max(0, n - t), n - 1);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void showViewerHelp() {
+    clearScreen(plainColor);
+    int row = 0;
+    for (const char* line : helpLines)
+        writeAt(padded(line, 60), row++, 0, statusColor);
+    writeAt("Press any Key to return.", 20, 0, cursorColor);
+    waitForKey();
+    drawPage();
+}
+
+void rot13Article() {
+    for (std::string& line : v.lines)
+        rot13(line);
+    drawPage();
+}
+
+void drawEarlyPage(const std::vector<std::string>& lines) {
+    v.earlyPageDrawn = true;
+    clearScreen(textColor);
+    for (int i = 0; i < listRows; ++i)
+        writeAt(lines[static_cast<size_t>(i)], i + 1, 0, i == 0 ? cursorColor : textColor);
+    flushScreen();
+}
+
+// Fetches the article into `block`; false (after saying why) when it cannot
+// be shown.
+bool fetchArticle(const std::string& group, long number, std::string& block) {
+    std::unique_lock<std::mutex> lock(connectionLock, std::defer_lock);
+    if (loaderRunning) lock.lock();
+    std::string line;
+    sendCommand(foregroundConnection, "GROUP " + group + "\r\n");
+    if (readStatusLine(foregroundConnection, line) >= 400) return refuse(), false;
+    sendCommand(foregroundConnection, "ARTICLE " + std::to_string(number) + "\r\n");
+    if (readStatusLine(foregroundConnection, line) >= 400) return refuse(), false;
+    readTextResponse(foregroundConnection, block);
+    if (!foregroundConnection.responseTruncated) return true;
+    drainTextResponse(foregroundConnection, block);
+    if (lock.owns_lock()) lock.unlock();
+    clearScreen(plainColor);
+    showCursorAt(2, 0);
+    print("Article too long...Press a key.\n");
+    waitForKey();
+    return false;
+}
+
+int keyLoop() {
+    for (;;) {
+        touchServer();
+        Key k = readKey();
+        if (move(k)) continue;
+        if (k.isScan(keys::f1))
+            showViewerHelp();
+        else if (k.isScan(keys::f3) || k.is(keys::esc))
+            return viewerBack;
+        else if (k.isScan(keys::f7))
+            return viewerPrevious;
+        else if (k.isScan(keys::f8))
+            return viewerNext;
+        else if (k.isScan(keys::del))
+            return viewerDelete;
+        else if (k.isScan(keys::shiftF1))
+            rot13Article();
+    }
+}
+
+} // namespace
+
+void drawStatusAndKeys() {
+    writeAt(v.viewStatusLine, 0, 0, statusColor);
+    writeAt(viewerKeyLine, listRows + 1, 0, statusColor);
+}
+
+void drawPage() {
+    clearScreen(textColor);
+    for (int j = 0; j < listRows && v.topLine + j < v.lineCount; ++j)
+        drawLine(v.topLine + j, v.topLine + j == v.currentLine ? cursorColor : textColor);
+    drawStatusAndKeys();
+}
+
+int viewArticle(const std::string& group, long number) {
+    std::string block;
+    if (!fetchArticle(group, number, block)) return viewerBack;
+    v.earlyPageDrawn = false;
+    v.lines = splitArticle(block, listRows, drawEarlyPage);
+    v.lineCount = static_cast<int>(v.lines.size());
+    v.topLine = v.currentLine = 0;
+    hideCursor();
+    formatStatus(group, number);
+    if (v.earlyPageDrawn)
+        drawStatusAndKeys();
+    else
+        drawPage();
+    int result = keyLoop();
+    v.lines.clear();
+    v.lines.shrink_to_fit();
+    v.lineCount = 0;
+    return result;
+}
