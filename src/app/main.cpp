@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/exit.h"
+#include "app/signals.h"
 #include "app/state.h"
 #include "console/console.h"
 #include "files/files.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     setlocale(LC_ALL, "");
     signal(SIGPIPE, SIG_IGN);
+    handleTerminationSignals();
     CommandLine cl = parseCommandLine(argc, argv, environmentServer());
     if (cl.usage) {
         fputs(usageText, stdout);
@@ -69,8 +71,10 @@ int main(int argc, char** argv) {
         fputs(message.c_str(), stdout);
         return 1;
     }
-    setExitHooks({saveSubscriptions, stopConsole, nullptr});
+    setExitHooks({nullptr, stopConsole, nullptr});
     readSubscriptionFile();
+    // From here on every way out keeps the read marks.
+    setExitHooks({saveSubscriptions, stopConsole, nullptr});
     for (int i = 0; i < subscriptions.count.load(); ++i)
         subscriptions.loadedEvents[i].reset();
     openConnections(cl.serverHost);

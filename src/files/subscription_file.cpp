@@ -126,11 +126,9 @@ void readSubscriptionFile() {
 }
 
 bool writeSubscriptionFile() {
-    std::string text;
-    {
-        std::lock_guard<std::mutex> g(readRangesLock);
-        text = fileText();
-    }
+    // Held to the end: the two threads (or a signal) may write at once.
+    std::lock_guard<std::mutex> g(readRangesLock);
+    std::string text = fileText();
     std::string tmp = etcPath("news.tmp");
     std::string grp = etcPath("news.grp");
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
