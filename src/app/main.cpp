@@ -82,7 +82,6 @@ int main(int argc, char** argv) {
     if (cl.post)
         exitProcess(1, "velk: posting a prepared file (-p) is not available in this version.\n");
 
-    startConsole();
     print("Getting messages headers...Please be patient\n\n");
     startBackgroundLoader();
     runHeadersScreen();

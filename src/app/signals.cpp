@@ -10,7 +10,8 @@ namespace {
 sigset_t terminationSet() {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&set, s);
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+        sigaddset(&set, s);
     return set;
 }
 

@@ -30,8 +30,11 @@ void setUpColors();
 // there is none or it is too small.
 bool querySize(std::string& message);
 
-// Starts full-screen mode; everything until then went to plain stdout.
+// Starts full-screen mode; the first drawing call does it. Until then
+// line-mode text goes to plain stdout and keys are read from the plain
+// terminal.
 void startConsole();
+bool consoleActive();
 // Restores the terminal; safe from any thread and more than once.
 void stopConsole();
 

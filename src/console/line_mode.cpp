@@ -29,11 +29,22 @@ void print(std::string_view text) {
     refresh();
 }
 
+// Before the screen is ours the terminal edits and echoes the line.
+static std::string readPlainLine(size_t capacity) {
+    std::string line;
+    int c;
+    while ((c = getchar()) != EOF && c != '\n')
+        if (line.size() < capacity) line += static_cast<char>(c);
+    if (c == EOF && line.empty()) exitOnTerminalLoss();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
 std::string readLine(size_t capacity) {
     int row, column;
     {
         std::lock_guard<std::recursive_mutex> g(consoleMutex());
-        startConsole();
+        if (!consoleActive()) return readPlainLine(capacity);
         getyx(stdscr, row, column);
     }
     std::string line;

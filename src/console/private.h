@@ -4,7 +4,6 @@
 #include <mutex>
 
 std::recursive_mutex& consoleMutex();
-bool consoleActive();
 // The terminal went away: end as after a lost connection.
 [[noreturn]] void exitOnTerminalLoss();
 // Selects the colours of a PC attribute for the next output.

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "console/console.h"
@@ -57,9 +58,29 @@ int columns() {
     return COLS < screenColumns ? COLS : screenColumns;
 }
 
+// Before the screen is ours, a key is read from the plain terminal with
+// its line editing and echo off for the moment.
+struct RawWhileInactive {
+    termios saved{};
+    bool changed = false;
+    RawWhileInactive() {
+        if (active || tcgetattr(0, &saved) != 0) return;
+        termios raw = saved;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        changed = tcsetattr(0, TCSANOW, &raw) == 0;
+    }
+    ~RawWhileInactive() {
+        if (changed) tcsetattr(0, TCSANOW, &saved);
+    }
+};
+
 // Reads what the terminal has sent, waiting at most `timeoutMs` (-1: no
 // limit). False when the terminal is gone.
 bool readInput(int timeoutMs) {
+    RawWhileInactive raw;
     pollfd p{0, POLLIN, 0};
     int r = poll(&p, 1, timeoutMs);
     if (r < 0 && errno == EINTR) return true;

@@ -297,8 +297,10 @@ void switchGroup(int direction) {
 }
 
 void endScreen(const char* message) {
-    clearScreen(plainColor);
-    showCursorAt(0, 0);
+    if (consoleActive()) {
+        clearScreen(plainColor);
+        showCursorAt(0, 0);
+    }
     if (message) printFarewell(message);
 }
 
