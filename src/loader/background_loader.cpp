@@ -45,8 +45,7 @@ void loadGroup(int slot) {
     Subscription& s = subscriptions.slots[static_cast<size_t>(slot)];
     std::string line, block;
     s.headers.clear();
-    sendCommand(bg, "GROUP " + s.name + "\r\n");
-    if (readStatusLine(bg, line) >= 300) return;
+    if (selectGroup(bg, s.name, line) >= 300) return;
     long first, last;
     groupRange(line, first, last);
     long previous = first;

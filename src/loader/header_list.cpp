@@ -76,8 +76,7 @@ void buildHeaderList(int slot, bool printStatus) {
     s.headers.clear();
     std::lock_guard<std::mutex> g(connectionLock);
     std::string line, block;
-    sendCommand(foregroundConnection, "GROUP " + s.name + "\r\n");
-    readStatusLine(foregroundConnection, line);
+    selectGroup(foregroundConnection, s.name, line);
     if (printStatus) print(line + "\n");
     long first, last;
     groupRange(line, first, last);

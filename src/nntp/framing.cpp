@@ -202,12 +202,21 @@ void drainTextResponse(Connection& c, std::string& block) {
         readTextResponse(c, block);
 }
 
+int selectGroup(Connection& c, const std::string& name, std::string& line) {
+    std::string command = "GROUP " + name + "\r\n";
+    if (command.size() > maxSend) {
+        line = "411 group name too long";
+        return 411;
+    }
+    sendCommand(c, command);
+    return readStatusLine(c, line);
+}
+
 void touchServer() {
     if (++keyWaitCounter <= 9000) return;
     keyWaitCounter = 0;
     if (subscriptions.count.load() < 1) return;
     std::lock_guard<std::mutex> g(connectionLock);
     std::string line;
-    sendCommand(foregroundConnection, "GROUP " + subscriptions.slots[0].name + "\r\n");
-    readStatusLine(foregroundConnection, line);
+    selectGroup(foregroundConnection, subscriptions.slots[0].name, line);
 }

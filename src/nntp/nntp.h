@@ -56,6 +56,10 @@ int readStatusLine(Connection& c, std::string& line);
 // at the cap (a ".\r\n" is then appended). Returns the bytes received.
 size_t readTextResponse(Connection& c, std::string& block);
 
+// "GROUP name": sends it and reads the status line. A name too long for
+// one command is no group a server carries: 411 without asking.
+int selectGroup(Connection& c, const std::string& name, std::string& line);
+
 // Reads and drops the rest of a block that was cut at the cap.
 void drainTextResponse(Connection& c, std::string& block);
 

@@ -138,8 +138,7 @@ bool fetchArticle(const std::string& group, long number, std::string& block) {
     std::unique_lock<std::mutex> lock(connectionLock, std::defer_lock);
     if (loaderRunning) lock.lock();
     std::string line;
-    sendCommand(foregroundConnection, "GROUP " + group + "\r\n");
-    if (readStatusLine(foregroundConnection, line) >= 400) return refuse(), false;
+    if (selectGroup(foregroundConnection, group, line) >= 400) return refuse(), false;
     sendCommand(foregroundConnection, "ARTICLE " + std::to_string(number) + "\r\n");
     if (readStatusLine(foregroundConnection, line) >= 400) return refuse(), false;
     readTextResponse(foregroundConnection, block);

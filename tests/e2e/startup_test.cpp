@@ -1,0 +1,105 @@
+// How velk starts and fails to start: usage, lookup and connect errors.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "e2e/session.h"
+#include "support/fake_nntp.h"
+
+using testsupport::FakeNntp;
+
+namespace {
+
+const std::string usage = "Usage: velk <newsserver> [-p filename] [-n] [-s]";
+
+// A loopback port nobody listens on.
+int closedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+struct FailedStart {
+    const char* name;
+    std::vector<std::string> args;
+    testsupport::Terminal::Env env;
+    std::string message;
+    bool bannerFirst;
+};
+
+class FailedStartTest : public ::testing::TestWithParam<FailedStart> {};
+
+TEST_P(FailedStartTest, PrintsTheMessageAndEndsWithStatusOne) {
+    const FailedStart& c = GetParam();
+    e2e::Session s(c.args, c.env);
+    ASSERT_EQ(s.term().waitExit(), 1) << s.term().screen();
+    std::string out = s.term().output();
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(out.find("VELK version") != std::string::npos, c.bannerFirst) << out;
+    EXPECT_TRUE(s.term().echoRestored());
+    EXPECT_FALSE(s.etc().exists("news.grp"))
+        << "nothing to save before the subscriptions were read";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, FailedStartTest,
+    ::testing::Values(
+        FailedStart{"NoServer", {}, {}, usage, false},
+        FailedStart{"TwoServers", {"a.example", "b.example"}, {}, usage, false},
+        FailedStart{"PostWithoutFile", {"a.example", "-p"}, {}, usage, false},
+        FailedStart{
+            "UnknownHost", {"no-such-host.invalid"}, {}, "Unknown host no-such-host.invalid", true},
+        FailedStart{"UnknownHostFromEnvironment",
+                    {},
+                    {{"NNTPSERVER", "env-host.invalid"}},
+                    "Unknown host env-host.invalid",
+                    true},
+        FailedStart{"NothingListens",
+                    {"127.0.0.1:" + std::to_string(closedPort())},
+                    {},
+                    "Unable to connect",
+                    true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Startup, NewsServerVariableNamesTheServerAndDottedAddressPrintsNoAddressLine) {
+    FakeNntp server;
+    server.setGreeting("200 second greeting shown", -1);
+    e2e::Session s({"-n"}, {{"NEWSSERVER", server.address()}});
+    ASSERT_TRUE(s.term().waitForText("No new messages")) << s.term().screen();
+    EXPECT_EQ(s.term().waitExit(), 0);
+    std::string out = s.term().output();
+    EXPECT_NE(out.find("Connecting to " + server.address()), std::string::npos) << out;
+    EXPECT_NE(out.find("Connected... 200 second greeting shown"), std::string::npos) << out;
+    EXPECT_EQ(out.find("address:"), std::string::npos) << out;
+    EXPECT_EQ(server.connections(), 2);
+}
+
+TEST(Startup, ServerFoundByNamePrintsItsAddressOnce) {
+    FakeNntp server;
+    e2e::Session s({"localhost:" + std::to_string(server.port()), "-n"});
+    ASSERT_EQ(s.term().waitExit(), 0) << s.term().output();
+    std::string out = s.term().output();
+    size_t first = out.find("address: ");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find("address: ", first + 1), std::string::npos) << out;
+}
+
+TEST(Startup, BothConnectionsSendModeReaderAfterTheGreeting) {
+    FakeNntp server;
+    e2e::Session s({server.address(), "-n"});
+    ASSERT_EQ(s.term().waitExit(), 0) << s.term().output();
+    for (int conn : {0, 1}) {
+        auto cmds = server.commands(conn);
+        ASSERT_FALSE(cmds.empty()) << conn;
+        EXPECT_EQ(cmds[0], "MODE READER") << conn;
+    }
+}
+
+} // namespace

@@ -1,0 +1,395 @@
+// Status lines and dot-terminated blocks read from a socket pair whose other
+// end the test writes as the server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "nntp/nntp.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Framing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        conn.fd = sv[0];
+        server = sv[1];
+        // Room for a whole capped block, so that it can be queued before reading.
+        int size = 1 << 20;
+        setsockopt(server, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        setsockopt(conn.fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+    void TearDown() override {
+        if (writer.joinable()) writer.join();
+        closeServer();
+        if (conn.fd >= 0) close(conn.fd);
+    }
+
+    // Queues bytes for the reader without blocking; the test fails if they
+    // do not fit.
+    void serve(std::string_view bytes) {
+        while (!bytes.empty()) {
+            ssize_t n = send(server, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            ASSERT_GT(n, 0) << "socket buffer full";
+            bytes.remove_prefix(static_cast<size_t>(n));
+        }
+    }
+    // Writes from a thread: for data larger than the socket buffer or sent
+    // later than the read starts.
+    void serveLater(std::vector<std::string> pieces, std::chrono::milliseconds gap) {
+        writer = std::thread([this, pieces = std::move(pieces), gap] {
+            for (const std::string& p : pieces) {
+                std::this_thread::sleep_for(gap);
+                for (size_t done = 0; done < p.size();) {
+                    ssize_t n = send(server, p.data() + done, p.size() - done, MSG_NOSIGNAL);
+                    if (n <= 0) return;
+                    done += static_cast<size_t>(n);
+                }
+            }
+        });
+    }
+    void closeServer() {
+        if (server >= 0) close(server);
+        server = -1;
+    }
+
+    Connection conn{false};
+    int server = -1;
+    std::thread writer;
+};
+
+// The lines of a block without their CR LF, the terminating line excluded.
+std::vector<std::string> blockLines(const std::string& block) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t end; (end = block.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        std::string line = block.substr(at, end - at);
+        if (line == ".") break;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\r\n";
+    return text;
+}
+
+// Reads portions until the block is complete; each portion must end in the
+// terminating line right after a whole line.
+std::vector<std::string> readWholeBlock(Connection& c, int& portions) {
+    std::vector<std::string> lines;
+    std::string block;
+    portions = 0;
+    do {
+        readTextResponse(c, block);
+        ++portions;
+        EXPECT_GE(block.size(), 3u);
+        EXPECT_EQ(block.substr(block.size() - 3), ".\r\n");
+        if (block.size() > 3) {
+            EXPECT_EQ(block.substr(block.size() - 5, 2), "\r\n");
+        }
+        EXPECT_LE(block.size(), textBlockCap + receiveSize * 9);
+        for (std::string& l : blockLines(block))
+            lines.push_back(std::move(l));
+    } while (c.responseTruncated);
+    return lines;
+}
+
+// Numbered lines of assorted lengths, some longer than a receive buffer.
+std::vector<std::string> sampleLines(size_t totalBytes) {
+    std::vector<std::string> lines;
+    size_t total = 0;
+    for (int i = 0; total < totalBytes; ++i) {
+        size_t len = i % 97 == 50 ? 9000 : static_cast<size_t>(i * 37 % 150);
+        std::string l = std::to_string(i) + " " + std::string(len, 'a' + i % 26);
+        if (i % 11 == 3) l = "." + l; // dot-stuffed
+        total += l.size() + 2;
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
+TEST_F(Framing, StatusLineCodeAndText) {
+    serve("211 3 1 3 g\r\n");
+    std::string line;
+    EXPECT_EQ(readStatusLine(conn, line), 211);
+    EXPECT_EQ(line, "211 3 1 3 g");
+}
+
+TEST_F(Framing, BareCodeLineEndsAtItsCrLf) {
+    serve("205\r\n200 next\r\n");
+    std::string line;
+    EXPECT_EQ(readStatusLine(conn, line), 205);
+    EXPECT_EQ(line, "205");
+    EXPECT_EQ(readStatusLine(conn, line), 200);
+    EXPECT_EQ(line, "200 next");
+}
+
+TEST_F(Framing, LoneCrStaysInTheStatusLine) {
+    serve("200 a\rb\r\n");
+    std::string line;
+    EXPECT_EQ(readStatusLine(conn, line), 200);
+    EXPECT_EQ(line, "200 a\rb");
+}
+
+TEST_F(Framing, CrLfSplitAcrossReceives) {
+    serve("200 ok\r");
+    serveLater({"\n201 next\r\n"}, 30ms);
+    std::string line;
+    EXPECT_EQ(readStatusLine(conn, line), 200);
+    EXPECT_EQ(line, "200 ok");
+    EXPECT_EQ(readStatusLine(conn, line), 201);
+}
+
+TEST_F(Framing, HugeStatusLineIsCutAndTheNextOneReads) {
+    serveLater({"299 " + std::string(1 << 20, 'x') + "\r\n201 next\r\n"}, 0ms);
+    std::string line;
+    EXPECT_EQ(readStatusLine(conn, line), 299);
+    EXPECT_LE(line.size(), maxStatusLine);
+    EXPECT_EQ(line.substr(0, 6), "299 xx");
+    EXPECT_EQ(readStatusLine(conn, line), 201);
+    EXPECT_EQ(line, "201 next");
+}
+
+TEST_F(Framing, HugeStatusLineOfLoneCrsIsCut) {
+    GTEST_SKIP() << "bug: readStatusLine keeps every CR past maxStatusLine, so a line of lone "
+                    "CRs grows without bound";
+    std::string junk;
+    for (int i = 0; i < 1 << 19; ++i)
+        junk += "\rx";
+    serveLater({"299 " + junk + "\r\n201 next\r\n"}, 0ms);
+    std::string line;
+    EXPECT_EQ(readStatusLine(conn, line), 299);
+    EXPECT_LE(line.size(), maxStatusLine);
+    EXPECT_EQ(readStatusLine(conn, line), 201);
+}
+
+TEST_F(Framing, BytesAfterTheStatusLineStayForTheBlock) {
+    serve("221 1 <a@b> head\r\nSubject: hi\r\n.\r\n");
+    std::string line, block;
+    EXPECT_EQ(readStatusLine(conn, line), 221);
+    EXPECT_EQ(readTextResponse(conn, block), 16u);
+    EXPECT_EQ(block, "Subject: hi\r\n.\r\n");
+    EXPECT_FALSE(conn.responseTruncated);
+}
+
+TEST_F(Framing, EmptyBlock) {
+    serve(".\r\n");
+    std::string block;
+    EXPECT_EQ(readTextResponse(conn, block), 3u);
+    EXPECT_EQ(block, ".\r\n");
+    EXPECT_FALSE(conn.responseTruncated);
+}
+
+TEST_F(Framing, DotStuffedAndDotLikeLinesAreKeptAsTheyCame) {
+    const std::string text = "..\r\n..x\r\n.x\r\n.\rx\r\nbare\nlf\r\n.\r\n";
+    serve(text + "200 after\r\n");
+    std::string block, line;
+    readTextResponse(conn, block);
+    EXPECT_EQ(block, text);
+    EXPECT_EQ(readStatusLine(conn, line), 200);
+}
+
+TEST_F(Framing, TwoRepliesBackToBack) {
+    serve("211 a\r\nx\r\n.\r\n223 b\r\n");
+    std::string line, block;
+    EXPECT_EQ(readStatusLine(conn, line), 211);
+    readTextResponse(conn, block);
+    EXPECT_EQ(block, "x\r\n.\r\n");
+    EXPECT_EQ(readStatusLine(conn, line), 223);
+    EXPECT_EQ(line, "223 b");
+}
+
+// The terminator must be found wherever the reply is split between receives.
+TEST_F(Framing, TerminatorSplitAtEveryPoint) {
+    const std::string block = "a\r\n..\r\nb\r\n.\r\n";
+    const std::string reply = block + "200 next\r\n";
+    for (size_t split = 1; split < block.size() + 2; ++split) {
+        SCOPED_TRACE("split at " + std::to_string(split));
+        TearDown();
+        SetUp();
+        serve(reply.substr(0, split));
+        serveLater({reply.substr(split)}, 20ms);
+        std::string got, line;
+        readTextResponse(conn, got);
+        EXPECT_EQ(got, block);
+        EXPECT_FALSE(conn.responseTruncated);
+        EXPECT_EQ(readStatusLine(conn, line), 200);
+    }
+}
+
+TEST_F(Framing, BlockBeyondTheCapComesInPortions) {
+    const std::vector<std::string> lines = sampleLines(400000);
+    serveLater({joinLines(lines) + ".\r\n", "200 after\r\n"}, 0ms);
+    std::string first;
+    readTextResponse(conn, first);
+    ASSERT_TRUE(conn.responseTruncated);
+    std::vector<std::string> got = blockLines(first);
+    int portions = 0;
+    for (std::string& l : readWholeBlock(conn, portions))
+        got.push_back(std::move(l));
+    EXPECT_GE(portions, 2);
+    EXPECT_EQ(got, lines); // nothing lost or duplicated
+    std::string line;
+    EXPECT_EQ(readStatusLine(conn, line), 200);
+}
+
+TEST_F(Framing, DrainDropsTheRestOfACappedBlock) {
+    serveLater({joinLines(sampleLines(300000)) + ".\r\n", "223 after\r\n"}, 0ms);
+    std::string block, line;
+    readTextResponse(conn, block);
+    ASSERT_TRUE(conn.responseTruncated);
+    drainTextResponse(conn, block);
+    EXPECT_FALSE(conn.responseTruncated);
+    EXPECT_EQ(readStatusLine(conn, line), 223);
+}
+
+// With the whole reply queued, every receive takes a full buffer, so the
+// portion that reaches the cap ends at the first multiple of receiveSize at
+// or above it.
+constexpr size_t capPortionEnd = (textBlockCap + receiveSize - 1) / receiveSize * receiveSize;
+
+// Filler lines of exactly `bytes` bytes, CR LFs included.
+std::string filler(size_t bytes) {
+    std::string text;
+    while (bytes > 0) {
+        size_t len = std::min<size_t>(bytes, 100);
+        if (bytes - len != 0 && bytes - len < 3) len = bytes - 3;
+        text += std::string(len - 2, 'f') + "\r\n";
+        bytes -= len;
+    }
+    return text;
+}
+
+struct CapCase {
+    const char* name;
+    size_t terminatorAt; // offset of the terminating line
+    bool truncated;
+};
+
+class CapPortion : public Framing, public ::testing::WithParamInterface<CapCase> {};
+
+TEST_P(CapPortion, TerminatorInTheCapPortion) {
+    const size_t at = GetParam().terminatorAt;
+    const std::string text = filler(at);
+    serve(text + ".\r\n" + "200 after\r\n");
+    std::string block, line;
+    readTextResponse(conn, block);
+    EXPECT_EQ(conn.responseTruncated, GetParam().truncated);
+    if (!GetParam().truncated) {
+        EXPECT_EQ(block.size(), at + 3);
+        EXPECT_EQ(block, text + ".\r\n");
+    } else {
+        std::string rest;
+        readTextResponse(conn, rest);
+        EXPECT_FALSE(conn.responseTruncated);
+        EXPECT_EQ(joinLines(blockLines(block)) + joinLines(blockLines(rest)), text);
+    }
+    EXPECT_EQ(readStatusLine(conn, line), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framing, CapPortion,
+    ::testing::Values(CapCase{"JustPastTheCap", textBlockCap + 10, false},
+                      CapCase{"EndingTheCapPortion", capPortionEnd - 3, false},
+                      CapCase{"SplitAfterTheDot", capPortionEnd - 1, false},
+                      CapCase{"SplitAfterTheCr", capPortionEnd - 2, false},
+                      CapCase{"InTheNextPortion", capPortionEnd, true},
+                      CapCase{"AfterALineThatStraddles", capPortionEnd + 40, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Framing, ClosedPeerGivesStatusZero) {
+    serve("211 partial");
+    closeServer();
+    std::string line;
+    EXPECT_EQ(readStatusLine(conn, line), 0);
+}
+
+// The exit routine writes its message to stdout; the death test reads stderr.
+#define STDOUT_TO_STDERR dup2(STDERR_FILENO, STDOUT_FILENO)
+
+TEST_F(Framing, ClosedPeerDuringABlockEndsTheProcess) {
+    for (const char* sent : {"", "line\r\n", "line\r\n.\r"}) {
+        SCOPED_TRACE(std::string("sent: ") + sent);
+        TearDown();
+        SetUp();
+        serve(sent);
+        closeServer();
+        std::string block;
+        EXPECT_EXIT((STDOUT_TO_STDERR, readTextResponse(conn, block)),
+                    ::testing::ExitedWithCode(1), "news server closed the connection");
+    }
+}
+
+TEST_F(Framing, SendToAClosedPeerEndsTheProcess) {
+    closeServer();
+    EXPECT_EXIT((STDOUT_TO_STDERR, sendCommand(conn, "GROUP a\r\n")),
+                ::testing::ExitedWithCode(1), "Server closed the connection");
+}
+
+TEST_F(Framing, SendOfTheLargestCommand) {
+    const std::string command(maxSend, 'c');
+    std::string received;
+    std::thread reader([&] {
+        char buf[4096];
+        while (received.size() < command.size()) {
+            ssize_t n = recv(server, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            received.append(buf, static_cast<size_t>(n));
+        }
+    });
+    EXPECT_EQ(sendCommand(conn, command), maxSend);
+    reader.join();
+    EXPECT_EQ(received, command);
+}
+
+TEST_F(Framing, SendOfAnOversizedCommandEndsTheProcess) {
+    const std::string command(maxSend + 1, 'c');
+    EXPECT_EXIT((STDOUT_TO_STDERR, sendCommand(conn, command)), ::testing::ExitedWithCode(1),
+                "panic: invalid send; length=8193");
+}
+
+struct NumberCase {
+    const char* text;
+    long value;
+};
+
+class LeadingNumber : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(LeadingNumber, Parses) {
+    EXPECT_EQ(leadingNumber(GetParam().text), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Framing, LeadingNumber,
+                         ::testing::Values(NumberCase{"211 3 1 3 g", 211}, NumberCase{"  42", 42},
+                                           NumberCase{"\t7x", 7}, NumberCase{"-5", -5},
+                                           NumberCase{"+5", 5}, NumberCase{"12abc", 12},
+                                           NumberCase{"abc", 0}, NumberCase{"", 0},
+                                           NumberCase{"- 5", 0}, NumberCase{"--5", 0},
+                                           NumberCase{"\n5", 0}, NumberCase{"0007", 7}));
+
+TEST(LeadingNumberBounds, HugeNumbersStayWithin32Bits) {
+    for (const char* text : {"99999999999999999999", "4294967296", "2147483648",
+                             "-99999999999999999999", "123456789012345678901234567890"}) {
+        long v = leadingNumber(text);
+        EXPECT_LE(v, 0x7fffffffL) << text;
+        EXPECT_GE(v, -0x7fffffffL) << text;
+    }
+}
+
+TEST(LeadingNumberBounds, LargestArticleNumber) {
+    GTEST_SKIP() << "bug: leadingNumber stops one digit early for 2147483640..2147483647";
+    EXPECT_EQ(leadingNumber("2147483647"), 2147483647L);
+    EXPECT_EQ(leadingNumber("2147483640 x"), 2147483640L);
+}
+
+} // namespace

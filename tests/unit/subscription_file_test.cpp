@@ -1,0 +1,259 @@
+// news.grp: parsing and formatting its lines, reading it into the table,
+// writing it back atomically, and where it lives.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "files/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Ranges = std::vector<ReadRange>;
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+
+  private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+std::string makeTempDir() {
+    std::string pattern = (fs::temp_directory_path() / "velk-grp-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void resetTable() {
+    subscriptions.count = 0;
+    for (Subscription& s : subscriptions.slots) {
+        s.name.clear();
+        s.readRanges.clear();
+        s.headers.clear();
+    }
+    subscriptions.surplusLines.clear();
+}
+
+// news.grp in a fresh ETC directory, with an empty table around each test.
+class NewsGrpFile : public ::testing::Test {
+  protected:
+    void SetUp() override { resetTable(); }
+    void TearDown() override {
+        resetTable();
+        fs::remove_all(dir);
+    }
+    std::string path(const char* name) const { return dir + "/" + name; }
+
+    std::string dir = makeTempDir();
+    ScopedEnv etc{"ETC", (dir + "/").c_str()};
+};
+
+struct ParseCase {
+    const char* name;
+    const char* line;
+    const char* group;
+    Ranges ranges;
+};
+
+class ParseSubscriptionLine : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseSubscriptionLine, GivesNameAndRanges) {
+    SubscriptionLine parsed = parseSubscriptionLine(GetParam().line);
+    EXPECT_EQ(parsed.name, GetParam().group);
+    EXPECT_EQ(parsed.ranges, GetParam().ranges);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NewsGrp, ParseSubscriptionLine,
+    ::testing::Values(
+        ParseCase{"LoneTrailingNumberIsDropped", "comp.lang.c 1 5 7", "comp.lang.c", {{1, 5}}},
+        ParseCase{"TwoRanges", "comp.lang.c 1 5 7 9", "comp.lang.c", {{1, 5}, {7, 9}}},
+        ParseCase{"NameAlone", "alt.test", "alt.test", {}},
+        ParseCase{"NameAndNewline", "alt.test\n", "alt.test", {}},
+        ParseCase{"CrLfLineEnd", "alt.test 1 3\r\n", "alt.test", {{1, 3}}},
+        ParseCase{"LeadingBlanksStayInTheName", "  alt.test 2 4", "  alt.test", {{2, 4}}},
+        ParseCase{"TabsSeparate", "alt.test\t1\t5", "alt.test", {{1, 5}}},
+        ParseCase{"TrailingBlanks", "alt.test 1 5  ", "alt.test", {{1, 5}}},
+        ParseCase{"TextAfterTheNameEndsTheRanges", "alt.test x 1 2", "alt.test", {}},
+        ParseCase{"EmptyLine", "", "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FormatSubscriptionLine, NameThenRanges) {
+    Subscription s;
+    s.name = "alt.test";
+    EXPECT_EQ(formatSubscriptionLine(s), "alt.test");
+    s.readRanges = {{1, 5}, {7, 9}};
+    EXPECT_EQ(formatSubscriptionLine(s), "alt.test 1 5 7 9");
+}
+
+TEST_F(NewsGrpFile, MissingFileLeavesTheTableEmpty) {
+    readSubscriptionFile();
+    EXPECT_EQ(subscriptions.count.load(), 0);
+}
+
+TEST_F(NewsGrpFile, RoundTripKeepsNamesOrderAndRanges) {
+    writeFile(path("news.grp"), "comp.lang.c 1 5\r\nalt.test\nmisc.misc 1 10 20 30\n");
+    readSubscriptionFile();
+    ASSERT_EQ(subscriptions.count.load(), 3);
+    EXPECT_EQ(subscriptions.slots[0].name, "comp.lang.c");
+    EXPECT_EQ(subscriptions.slots[1].name, "alt.test");
+    EXPECT_EQ(subscriptions.slots[1].readRanges, Ranges{});
+
+    markRead(0, 6);
+    markRead(1, 3);
+    markRead(2, 15);
+    ASSERT_TRUE(writeSubscriptionFile());
+    EXPECT_EQ(readFile(path("news.grp")), "comp.lang.c 1 6\nalt.test 3 3\nmisc.misc 1 10 15 15 20 30\n");
+    EXPECT_FALSE(fs::exists(path("news.tmp")));
+
+    resetTable();
+    readSubscriptionFile();
+    ASSERT_EQ(subscriptions.count.load(), 3);
+    EXPECT_EQ(subscriptions.slots[0].name, "comp.lang.c");
+    EXPECT_EQ(subscriptions.slots[0].readRanges, (Ranges{{1, 6}}));
+    EXPECT_EQ(subscriptions.slots[1].name, "alt.test");
+    EXPECT_EQ(subscriptions.slots[1].readRanges, (Ranges{{3, 3}}));
+    EXPECT_EQ(subscriptions.slots[2].name, "misc.misc");
+    EXPECT_EQ(subscriptions.slots[2].readRanges, (Ranges{{1, 10}, {15, 15}, {20, 30}}));
+}
+
+TEST_F(NewsGrpFile, NameOnlyLineIsWrittenBackAsTheName) {
+    writeFile(path("news.grp"), "alt.test\n");
+    readSubscriptionFile();
+    ASSERT_TRUE(writeSubscriptionFile());
+    EXPECT_EQ(readFile(path("news.grp")), "alt.test\n");
+}
+
+// An empty line must not become an empty slot: writing stops at the first
+// empty name, which would lose every group after it.
+TEST_F(NewsGrpFile, EmptyLinesAreSkippedAndLaterGroupsSurvive) {
+    writeFile(path("news.grp"), "a.one 1 2\n\n\r\nb.two\n\nc.three 4 4\n");
+    readSubscriptionFile();
+    ASSERT_EQ(subscriptions.count.load(), 3);
+    EXPECT_EQ(subscriptions.slots[1].name, "b.two");
+    EXPECT_EQ(subscriptions.slots[2].name, "c.three");
+    ASSERT_TRUE(writeSubscriptionFile());
+    EXPECT_EQ(readFile(path("news.grp")), "a.one 1 2\nb.two\nc.three 4 4\n");
+}
+
+TEST_F(NewsGrpFile, LinesBeyondTheTableAreKeptUnchanged) {
+    std::string text;
+    for (int i = 0; i < maxSubscriptions + 5; ++i)
+        text += "group." + std::to_string(i) + (i % 2 ? " 1 " + std::to_string(i) : "") + "\n";
+    writeFile(path("news.grp"), text);
+
+    testing::internal::CaptureStdout(); // the table-full notice
+    readSubscriptionFile();
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(subscriptions.count.load(), maxSubscriptions);
+    EXPECT_EQ(subscriptions.slots[maxSubscriptions - 1].name,
+              "group." + std::to_string(maxSubscriptions - 1));
+    EXPECT_EQ(subscriptions.surplusLines.size(), 5u);
+    ASSERT_TRUE(writeSubscriptionFile());
+    EXPECT_EQ(readFile(path("news.grp")), text);
+}
+
+// A line longer than the read buffer (16383 characters) is taken in pieces,
+// each piece as a line of its own; nothing crashes and the lines after it
+// are still read.
+TEST_F(NewsGrpFile, OverlongLineIsReadInPieces) {
+    std::string big = "big.group";
+    for (long n = 1; big.size() < 20000; n += 4)
+        big += " " + std::to_string(n) + " " + std::to_string(n + 2);
+    writeFile(path("news.grp"), big + "\nnext.group 1 2\n");
+    readSubscriptionFile();
+    int n = subscriptions.count.load();
+    ASSERT_EQ(n, 3); // two pieces and the following line
+    EXPECT_EQ(subscriptions.slots[0].name, "big.group");
+    EXPECT_EQ(subscriptions.slots[0].readRanges.front(), (ReadRange{1, 3}));
+    EXPECT_EQ(subscriptions.slots[2].name, "next.group");
+    EXPECT_EQ(subscriptions.slots[2].readRanges, (Ranges{{1, 2}}));
+}
+
+TEST_F(NewsGrpFile, FailedWriteLeavesNewsGrpAsItWas) {
+    const std::string original = "alt.test 1 5\n";
+    writeFile(path("news.grp"), original);
+    readSubscriptionFile();
+    markRead(0, 6);
+    // news.tmp cannot be created as a file (permissions do not stop root).
+    fs::create_directory(path("news.tmp"));
+    EXPECT_FALSE(writeSubscriptionFile());
+    EXPECT_EQ(readFile(path("news.grp")), original);
+}
+
+TEST_F(NewsGrpFile, WriteIntoAMissingDirectoryFails) {
+    ScopedEnv missing("ETC", (dir + "/absent/").c_str());
+    writeFile(path("news.grp"), "alt.test\n");
+    readSubscriptionFile(); // nothing there
+    EXPECT_FALSE(writeSubscriptionFile());
+}
+
+TEST(EtcPath, FromEtc) {
+    {
+        ScopedEnv e("ETC", "/x/y;");
+        EXPECT_EQ(etcPath("news.grp"), "/x/y/news.grp");
+    }
+    {
+        ScopedEnv e("ETC", "/x/y/");
+        EXPECT_EQ(etcPath("news.grp"), "/x/y/news.grp");
+    }
+    {
+        ScopedEnv e("ETC", "/x/y");
+        EXPECT_EQ(etcPath("news.grp"), "/x/y/news.grp");
+    }
+    {
+        ScopedEnv e("ETC", "/x/y/;");
+        EXPECT_EQ(etcPath("news.grp"), "/x/y/news.grp");
+    }
+}
+
+TEST(EtcPath, WithoutEtcUsesAPrivateDirectoryUnderHome) {
+    for (const char* etc : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(etc ? "ETC empty" : "ETC unset");
+        std::string home = makeTempDir();
+        ScopedEnv h("HOME", home.c_str());
+        ScopedEnv e("ETC", etc);
+        EXPECT_EQ(etcPath("news.grp"), home + "/.velk/news.grp");
+        struct stat st {};
+        ASSERT_EQ(stat((home + "/.velk").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        // A second call finds the directory in place.
+        EXPECT_EQ(etcPath("news.tmp"), home + "/.velk/news.tmp");
+        fs::remove_all(home);
+    }
+}
+
+} // namespace
