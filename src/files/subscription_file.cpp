@@ -93,8 +93,12 @@ SubscriptionLine parseSubscriptionLine(std::string_view line) {
 
 std::string formatSubscriptionLine(const Subscription& s) {
     std::string line = s.name;
-    for (const ReadRange& r : s.readRanges)
-        line += " " + std::to_string(r.low) + " " + std::to_string(r.high);
+    for (const ReadRange& r : s.readRanges) {
+        line += ' ';
+        line += std::to_string(r.low);
+        line += ' ';
+        line += std::to_string(r.high);
+    }
     return line;
 }
 

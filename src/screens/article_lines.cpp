@@ -18,7 +18,7 @@ std::string displayLine(std::string_view raw) {
         if (line.size() >= maxLineLength) break;
     }
     if (line.size() > maxLineLength) line.resize(maxLineLength);
-    if (line.empty()) line = " ";
+    if (line.empty()) line.push_back(' ');
     return line;
 }
 

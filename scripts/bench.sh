@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks against a private INN instance; each prints
+# velk's figures beside a baseline from the same run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${VELK_SKIP_INSTALL:-}" != 1 ]; then bash scripts/install-deps.sh; fi
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELK_BENCH=ON
+cmake --build build-bench -j"$(nproc)" --target loader_bench memory_bench
+build-bench/bench/loader_bench 200 100
+build-bench/bench/memory_bench 100000
