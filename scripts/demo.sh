@@ -30,8 +30,8 @@ build() {
 
 # A random port may be taken; instance.sh says so with status 3.
 start_server() {
-    local tries status
-    for tries in $(seq 1 20); do
+    local status
+    for _ in $(seq 1 20); do
         dir=$(mktemp -d "${TMPDIR:-/tmp}/velk-demo.XXXXXX")
         port=$((20000 + RANDOM % 20000))
         status=0
@@ -45,6 +45,7 @@ start_server() {
     exit 1
 }
 
+# shellcheck disable=SC2317 # called by the EXIT trap
 stop_server() {
     [ -z "${dir:-}" ] || bash "$instance" remove "$dir" || true
 }
@@ -123,7 +124,7 @@ Taller is nicer for long threads: velk uses every row you give it."
 test_group() {
     local g=velk.demo.test i
     for i in $(seq 1 12); do
-        article $g t$i "Tester $i <tester$i@velk.test>" "test $i, please ignore" "" \
+        article $g "t$i" "Tester $i <tester$i@velk.test>" "test $i, please ignore" "" \
             "This is test article number $i."
     done
     article $g t13 "Bo Marsh <bo@velk.test>" "Gur zntvp jbeqf ner fdhrnzvfu bffvsentr" "" \
@@ -135,13 +136,13 @@ large() {
     for i in $(seq 1 300); do
         local topic=${topics[i % ${#topics[@]}]} refs=""
         if ((i % 4 == 0)); then
-            article $g l$i "Reader $((i % 17)) <reader$((i % 17))@velk.test>" \
+            article $g "l$i" "Reader $((i % 17)) <reader$((i % 17))@velk.test>" \
                 "Re: Notes on $topic, part $((i - 1))" "<l$((i - 1))@demo.velk.test>" \
                 "> Notes on $topic, part $((i - 1))
 
 Agreed, and thanks for part $((i - 1))."
         else
-            article $g l$i "Writer $((i % 11)) <writer$((i % 11))@velk.test>" \
+            article $g "l$i" "Writer $((i % 11)) <writer$((i % 11))@velk.test>" \
                 "Notes on $topic, part $i" "" "Article $i of 300 in the large group.
 It is about $topic, like every sixth one."
         fi

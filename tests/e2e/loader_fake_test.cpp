@@ -109,3 +109,57 @@ TEST(LoaderFake, EveryNineThousandAndFirstKeyWaitSelectsTheFirstGroup) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LoaderFake, SubjectsBeyondTheBlockCapAllBecomeEntries) {
+    const long count = 5000; // about 300 kB, three portions of the cap
+    FakeNntp server;
+    server.on({.prefix = "GROUP", .reply = "211 5000 1 5000 g.big\r\n"});
+    server.on({.prefix = "XHDR",
+               .reply = "221 subjects\r\n",
+               .more = FakeNntp::lines(count, [](long i) {
+                   return std::to_string(i + 1) +
+                          " A subject long enough to fill the block quickly " +
+                          std::to_string(i + 1);
+               })});
+    e2e::TempDir etc;
+    etc.write("news.grp", "g.big\n");
+    e2e::Session s(etc, {server.address(), "-n"});
+    auto& t = s.term();
+    ASSERT_TRUE(t.waitForRow(0, e2e::headersStatus("g.big", 5000, 1))) << t.screen();
+    s.press(Key::End);
+    EXPECT_EQ(t.row(22), "5000 A subject long enough to fill the block quickly 5000");
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(etc.read("news.grp"), "g.big\n") << "no article seemed to vanish at a portion's edge";
+}
+
+TEST(LoaderFake, HelpScreensShowTheirKeysAndReturn) {
+    FakeNntp server;
+    server.on({.prefix = "GROUP", .reply = "211 1 1 1 g.help\r\n"});
+    server.on({.prefix = "XHDR", .reply = FakeNntp::block("221 subjects", {"1 only"})});
+    server.on({.prefix = "ARTICLE",
+               .reply = FakeNntp::block("220 1 <1@fake>", {"Subject: only", "", "text"})});
+    e2e::TempDir etc;
+    etc.write("news.grp", "g.help\n");
+    e2e::Session s(etc, {server.address(), "-n"});
+    auto& t = s.term();
+    ASSERT_TRUE(t.waitForRow(1, "1 only")) << t.screen();
+    s.press(Key::F1);
+    EXPECT_EQ(t.row(0), "F1 - HELP (this screen).");
+    EXPECT_EQ(t.row(16), "ALT-R - Repeat search starting from the next line.");
+    EXPECT_EQ(t.row(20), "Press any Key to return.");
+    s.press(Key::Space);
+    ASSERT_TRUE(t.waitForRow(1, "1 only")) << t.screen();
+    s.press(Key::F2);
+    ASSERT_TRUE(t.waitForText("text")) << t.screen();
+    s.press(Key::F1);
+    EXPECT_EQ(t.row(1), "F2 - Reply to this news.");
+    EXPECT_EQ(t.row(12), "Mouse left  click - page up.");
+    s.press(Key::Space);
+    ASSERT_TRUE(t.waitForRow(3, "text")) << t.screen();
+    s.press(Key::Esc);
+    EXPECT_EQ(s.quit(), 0);
+}
+
+} // namespace

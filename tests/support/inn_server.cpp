@@ -371,9 +371,10 @@ bool InnServer::tryStart() {
     bool keep = std::getenv("VELK_KEEP_INN") && r.status != kPortTaken;
     runScript({keep ? "stop" : "remove", dir_});
     if (r.status == kPortTaken) return false;
-    std::string hint = r.output.find("install-inn") == std::string::npos
-                           ? "\nIs INN installed? Run .ci/install-inn.sh (as root or with sudo)."
-                           : "";
+    std::string hint =
+        r.output.find("install-inn") == std::string::npos
+            ? "\nThe tests need INN (.ci/install-inn.sh) and root or password-less sudo."
+            : "";
     fail("the INN test server did not start (status " + std::to_string(r.status) + "):\n" +
          r.output + hint);
 }

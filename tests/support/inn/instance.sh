@@ -84,8 +84,8 @@ greets() {
 }
 
 wait_ready() {
-    local port=$1 i
-    for i in $(seq 1 200); do
+    local port=$1
+    for _ in $(seq 1 200); do
         if innd_pid >/dev/null && ctl mode >/dev/null 2>&1; then
             greets "$port" && return 0
         fi
@@ -107,10 +107,11 @@ start_watcher() {
 launch_innd() {
     (
         local fd
-        for fd in /proc/$BASHPID/fd/*; do
+        for fd in "/proc/$BASHPID/fd/"*; do
             fd=${fd##*/}
             [ "$fd" -gt 2 ] && eval "exec $fd>&-"
         done
+        # shellcheck disable=SC2016 # expanded by the inner shell
         as_news bash -c 'exec "$0" -u </dev/null >>"$1" 2>&1' "$INNBIN/innd" "$DIR/log/start.log"
     )
 }
@@ -140,24 +141,24 @@ instance_pids() {
 }
 
 kill_leftovers() {
-    local pids i
-    pids=$(instance_pids)
-    [ -z "$pids" ] && return 0
-    as_root kill $pids 2>/dev/null
-    for i in $(seq 1 50); do
-        pids=$(instance_pids)
-        [ -z "$pids" ] && return 0
+    local pids
+    mapfile -t pids < <(instance_pids)
+    [ ${#pids[@]} -eq 0 ] && return 0
+    as_root kill "${pids[@]}" 2>/dev/null
+    for _ in $(seq 1 50); do
+        mapfile -t pids < <(instance_pids)
+        [ ${#pids[@]} -eq 0 ] && return 0
         sleep 0.02
     done
-    as_root kill -9 $pids 2>/dev/null
+    as_root kill -9 "${pids[@]}" 2>/dev/null
 }
 
 # Once shut down, innd has closed its history, active file and overview and
 # then idles a second before it exits; there is nothing left to lose then.
 # (Here an exited daemon can stay a zombie for seconds: that counts as gone.)
 wait_settled() {
-    local pid=$1 i state
-    for i in $(seq 1 2000); do
+    local pid=$1 state
+    for _ in $(seq 1 2000); do
         state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null) || return 0
         [ -z "$state" ] || [ "$state" = Z ] && return 0
         as_root find "/proc/$pid/fd" -lname "$DIR/db/*" -o -lname "$DIR/spool/*" 2>/dev/null |
@@ -182,7 +183,7 @@ cmd_stop() {
 
 cmd_remove() {
     cmd_stop
-    as_root rm -rf "$DIR"
+    as_root rm -rf "$DIR" 2>/dev/null || rm -rf "$DIR"
 }
 
 # Runs detached: stops the instance once its owner has exited, however that
