@@ -37,6 +37,10 @@ void startConsole();
 bool consoleActive();
 // Restores the terminal; safe from any thread and more than once.
 void stopConsole();
+// Hands the terminal in its normal mode to another program (an editor, a
+// mailer) and takes it back; the caller redraws afterwards.
+void suspendConsole();
+void resumeConsole();
 
 void writeAt(std::string_view text, int row, int column, unsigned char attribute);
 void clearScreen(unsigned char attribute);

@@ -144,6 +144,22 @@ void stopConsole() {
     fflush(stdout);
 }
 
+void suspendConsole() {
+    std::lock_guard<std::recursive_mutex> g(consoleLock);
+    if (!active) return;
+    def_prog_mode();
+    endwin();
+    fflush(stdout);
+}
+
+void resumeConsole() {
+    std::lock_guard<std::recursive_mutex> g(consoleLock);
+    if (!active) return;
+    reset_prog_mode();
+    clearok(curscr, TRUE);
+    refresh();
+}
+
 void writeAt(std::string_view text, int row, int column, unsigned char attribute) {
     std::lock_guard<std::recursive_mutex> g(consoleLock);
     startConsole();

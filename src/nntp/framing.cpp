@@ -131,8 +131,9 @@ long leadingNumber(std::string_view text) {
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     long value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value > (0x7fffffffL - 9) / 10) break; // article numbers are 32-bit
-        value = value * 10 + (text[i] - '0');
+        int digit = text[i] - '0';
+        if (value > (0x7fffffffL - digit) / 10) break; // article numbers are 32-bit
+        value = value * 10 + digit;
     }
     return negative ? -value : value;
 }
@@ -160,7 +161,7 @@ size_t sendCommand(Connection& c, std::string_view bytes) {
 
 int readStatusLine(Connection& c, std::string& line) {
     line.clear();
-    bool sawCR = false;
+    bool sawCR = false, storedCR = false;
     for (;;) {
         if (!fill(c)) return 0;
         std::string_view in = available(c);
@@ -169,12 +170,13 @@ int readStatusLine(Connection& c, std::string& line) {
             char ch = in[take++];
             if (ch == '\n' && sawCR) {
                 consume(c, take);
-                line.pop_back();
+                if (storedCR) line.pop_back();
                 return static_cast<int>(leadingNumber(line));
             }
             sawCR = ch == '\r';
-            // Past the bound only a CR is kept, so that the end is still found.
-            if (line.size() < maxStatusLine || sawCR) line += ch;
+            // Past the bound the rest of the line is dropped.
+            storedCR = sawCR && line.size() < maxStatusLine;
+            if (line.size() < maxStatusLine) line += ch;
         }
         consume(c, take);
     }

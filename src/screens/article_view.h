@@ -10,6 +10,9 @@ constexpr int maxArticleLines = 16000;
 constexpr size_t maxLineLength = 80;
 
 struct ArticleView {
+    // The article as it came (header lines whole and unfolded come from
+    // here, not from the display lines cut at 80 columns).
+    std::string raw;
     std::vector<std::string> lines; // display lines, the bottom rule included
     int lineCount = 0;
     int topLine = 0;

@@ -11,3 +11,14 @@ enum ViewerResult { viewerBack = 0, viewerNext = 1, viewerPrevious = -1, viewerD
 
 // Shows one article of a group and runs its keys.
 int viewArticle(const std::string& group, long number);
+
+// The subscriptions screen: a slot to show, -1 back, -100 call again, 0
+// after the last subscription was deleted.
+int runSubscriptionsScreen(const std::string& title);
+
+// The list on which groups of the catalogue are marked for subscription.
+void runGroupMarkingList(const std::string& title);
+
+// Screens that change the subscriptions refuse while the loader works:
+// shows why, waits for a key and returns true; the caller redraws.
+bool refuseWhileLoading();

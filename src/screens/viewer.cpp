@@ -187,10 +187,9 @@ void drawPage() {
 }
 
 int viewArticle(const std::string& group, long number) {
-    std::string block;
-    if (!fetchArticle(group, number, block)) return viewerBack;
+    if (!fetchArticle(group, number, v.raw)) return viewerBack;
     v.earlyPageDrawn = false;
-    v.lines = splitArticle(block, listRows, drawEarlyPage);
+    v.lines = splitArticle(v.raw, listRows, drawEarlyPage);
     v.lineCount = static_cast<int>(v.lines.size());
     v.topLine = v.currentLine = 0;
     hideCursor();
@@ -202,6 +201,7 @@ int viewArticle(const std::string& group, long number) {
     int result = keyLoop();
     v.lines.clear();
     v.lines.shrink_to_fit();
+    v.raw.clear();
     v.lineCount = 0;
     return result;
 }

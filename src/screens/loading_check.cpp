@@ -1,0 +1,13 @@
+#include "app/state.h"
+#include "console/console.h"
+#include "screens/screens.h"
+
+bool refuseWhileLoading() {
+    if (allGroupsLoaded()) return false;
+    clearScreen(plainColor);
+    showCursorAt(2, 0);
+    print("I am still loading groups. Press a key.\n");
+    waitForKey();
+    hideCursor();
+    return true;
+}
