@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,3 +38,9 @@ splitArticle(std::string_view text, int pageRows,
 void rot13(std::string& line);
 void drawPage();
 void drawStatusAndKeys();
+
+// Appends the shown article to the file (useful.new in the ETC directory
+// when none is given); the path written, or none when it cannot be opened.
+std::optional<std::string> appendArticle(const std::optional<std::string>& name);
+// Asks for a file name first, reports a failure and redraws the page.
+std::optional<std::string> askAndAppendArticle();

@@ -39,9 +39,6 @@ const char* const helpLines[] = {
     "ALT-R - Repeat search starting from the next line.         ",
 };
 
-enum LoopResult { quitReader = 0, showFromTop = 10, chooseNext = 100 };
-constexpr int keepLooping = 1000;
-
 HeaderList& groupList(int slot) {
     return subscriptions.slots[static_cast<size_t>(slot)].headers;
 }
@@ -167,12 +164,6 @@ bool moveCursor(const Key& k) {
     return true;
 }
 
-void putReadMark(HeaderEntry& e) {
-    if (e.text.find(readMark) != std::string::npos) return;
-    size_t blank = e.text.find(' ');
-    if (blank != std::string::npos) e.text[blank] = readMark;
-}
-
 void stepCursor(int direction) {
     if (direction > 0) {
         ++hv.cursorIndex;
@@ -185,16 +176,16 @@ void stepCursor(int direction) {
     }
 }
 
-// Opens the article under the cursor and follows the viewer from article
-// to article until it goes back to the list.
+} // namespace
+
+// Follows the viewer from article to article until it goes back to the list.
 int openCursorArticle() {
     for (;;) {
         long n = leadingNumber(hv.cursorEntry->text);
         keyWaitCounter = 0;
         int result = viewArticle(subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name, n);
         markRead(hv.currentGroup, n);
-        putReadMark(*hv.cursorEntry);
-        if (hv.cursorEntry->source) putReadMark(*hv.cursorEntry->source);
+        markEntryRead(*hv.cursorEntry);
         if (result == viewerBack) {
             drawHeaders();
             return keepLooping;
@@ -214,9 +205,13 @@ int openCursorArticle() {
         bool remain = removeCursorEntry();
         if (remain && hadNext) continue;
         if (remain) drawHeaders();
-        return chooseNext;
+        if (!hv.sameSubjectMode) return chooseNext;
+        leaveSameSubject();
+        return keepLooping;
     }
 }
+
+namespace {
 
 int quitQuestion() {
     clearScreen(plainColor);
@@ -231,18 +226,63 @@ int quitQuestion() {
     return keepLooping;
 }
 
+// While the same-subject list is shown these keys end it and do no more.
+bool leavesSameSubject(const Key& k) {
+    return k.isScan(keys::f3) || k.is(keys::esc) || k.isScan(keys::f5) || k.isScan(keys::f7) ||
+           k.isScan(keys::f8) || k.is('Q') || k.is('q');
+}
+
+// The subject searches run in line mode and redraw the list afterwards.
+void inLineMode(void (*search)()) {
+    clearScreen(plainColor);
+    showCursorAt(0, 0);
+    search();
+    hideCursor();
+    drawHeaders();
+}
+
+int afterArticleSearch(long found) {
+    if (found >= 0) return openCursorArticle();
+    print("not found...Press any key\n");
+    waitForKey();
+    drawHeaders();
+    return keepLooping;
+}
+
 int dispatch(const Key& k) {
     if (moveCursor(k)) return keepLooping;
+    if (hv.sameSubjectMode && leavesSameSubject(k)) {
+        leaveSameSubject();
+        return keepLooping;
+    }
     if (k.isScan(keys::f1))
         showHeadersHelp();
     else if (k.isScan(keys::f2) || k.is(keys::enter) || k.isScan(keys::grey))
         return openCursorArticle();
+    else if (k.isScan(keys::f5))
+        return listAllArticles();
     else if (k.isScan(keys::f7))
         return -1;
     else if (k.isScan(keys::f8))
         return +1;
+    else if (k.isScan(keys::f9) && !hv.sameSubjectMode)
+        showSameSubject();
+    else if (k.isScan(keys::del) || k.isScan(keys::shiftF1))
+        return deleteCursorEntry();
     else if (k.isScan(keys::shiftF2))
         writeSubscriptionFile();
+    else if (k.isScan(keys::shiftF7))
+        return afterArticleSearch(searchArticles());
+    else if (k.isScan(keys::shiftF8))
+        return afterArticleSearch(repeatArticleSearch());
+    else if (k.isScan(keys::shiftF9))
+        markAboveRead();
+    else if (k.isScan(keys::shiftF10) && !hv.sameSubjectMode)
+        sortShownBySubject();
+    else if (k.isScan(keys::altS))
+        inLineMode(searchSubjects);
+    else if (k.isScan(keys::altR))
+        inLineMode(repeatSubjectSearch);
     else if (k.is('Q') || k.is('q'))
         return quitQuestion();
     return keepLooping;
@@ -333,6 +373,14 @@ void drawHeaders() {
     for (int i = 0; i < listRows && e != hv.shown->end(); ++i, ++e)
         writeEntry(e, hv.topIndex + i);
     drawHeaderFrame();
+}
+
+void markEntryRead(HeaderEntry& e) {
+    for (HeaderEntry* line : {&e, e.source}) {
+        if (!line || line->text.find(readMark) != std::string::npos) continue;
+        size_t blank = line->text.find(' ');
+        if (blank != std::string::npos) line->text[blank] = readMark;
+    }
 }
 
 bool removeCursorEntry() {

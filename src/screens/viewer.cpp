@@ -152,10 +152,23 @@ bool fetchArticle(const std::string& group, long number, std::string& block) {
     return false;
 }
 
+// "News added to file" stays on the key line until the next key, which
+// then acts as a command of its own.
+bool confirmAppend(const std::optional<std::string>& path, Key& next) {
+    if (!path) return false;
+    writeAt("News added to file " + *path, listRows + 1, 0, confirmColor);
+    next = readKey();
+    writeAt(viewerKeyLine, listRows + 1, 0, statusColor);
+    return true;
+}
+
 int keyLoop() {
+    Key next;
+    bool pending = false;
     for (;;) {
-        touchServer();
-        Key k = readKey();
+        if (!pending) touchServer();
+        Key k = pending ? next : readKey();
+        pending = false;
         if (move(k)) continue;
         if (k.isScan(keys::f1))
             showViewerHelp();
@@ -169,6 +182,10 @@ int keyLoop() {
             return viewerDelete;
         else if (k.isScan(keys::shiftF1))
             rot13Article();
+        else if (k.isScan(keys::f4))
+            pending = confirmAppend(appendArticle(std::nullopt), next);
+        else if (k.isScan(keys::f5))
+            pending = confirmAppend(askAndAppendArticle(), next);
     }
 }
 

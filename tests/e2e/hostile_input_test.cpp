@@ -30,12 +30,12 @@ TEST(HostileInput, ControlBytesInSubjectsAndArticlesAreShownAsVisibleSubstitutes
     etc.write("news.grp", "g.odd\n");
     e2e::Session s(etc, {server.address(), "-n"});
     auto& t = s.term();
-    ASSERT_TRUE(t.waitForRow(3, "3 plain")) << t.screen();
+    ASSERT_TRUE(s.show(3, "3 plain")) << t.screen();
     EXPECT_EQ(t.row(1), "1 evil ␛[2J␛]0;owned␇ end");
     EXPECT_EQ(t.row(2), "2 nul ␀ here");
     EXPECT_EQ(t.bells(), 0);
     s.press(Key::F2);
-    ASSERT_TRUE(t.waitForText("body ␛[31mred␛[0m ␇!")) << t.screen();
+    ASSERT_TRUE(s.showText("body ␛[31mred␛[0m ␇!")) << t.screen();
     EXPECT_EQ(t.bells(), 0);
     s.press(Key::Esc);
     EXPECT_EQ(s.quit(), 0);
@@ -53,7 +53,7 @@ TEST(HostileInput, GiantStatusLineIsCutAndTheSessionGoesOn) {
     e2e::TempDir etc;
     etc.write("news.grp", "g.odd\n");
     e2e::Session s(etc, {server.address(), "-n"});
-    ASSERT_TRUE(s.term().waitForRow(1, "1 one", 20000)) << s.term().screen();
+    ASSERT_TRUE(s.show(1, "1 one", 20000)) << s.term().screen();
     EXPECT_EQ(s.quit(), 0);
 }
 
@@ -86,14 +86,14 @@ TEST(HostileInput, ArticleLongerThanTheCapIsDrainedAndRefused) {
     etc.write("news.grp", "g.odd\n");
     e2e::Session s(etc, {server.address(), "-n"});
     auto& t = s.term();
-    ASSERT_TRUE(t.waitForRow(2, "2 small")) << t.screen();
+    ASSERT_TRUE(s.show(2, "2 small")) << t.screen();
     s.press(Key::F2);
-    ASSERT_TRUE(t.waitForText("Article too long...Press a key.")) << t.screen();
+    ASSERT_TRUE(s.showText("Article too long...Press a key.")) << t.screen();
     s.press(Key::Space);
-    ASSERT_TRUE(t.waitForRow(1, "1■big")) << "a refused article still counts as read";
+    ASSERT_TRUE(s.show(1, "1■big")) << "a refused article still counts as read";
     s.press(Key::Down);
     s.press(Key::F2);
-    ASSERT_TRUE(t.waitForText("tiny body")) << "the connection is usable again";
+    ASSERT_TRUE(s.showText("tiny body")) << "the connection is usable again";
     s.press(Key::Esc);
     EXPECT_EQ(s.quit(), 0);
     EXPECT_EQ(etc.read("news.grp"), "g.odd 1 2\n");
@@ -106,9 +106,9 @@ TEST(HostileInput, RefusedArticleBeepsAndKeepsTheList) {
     e2e::TempDir etc;
     etc.write("news.grp", "g.odd\n");
     e2e::Session s(etc, {server.address(), "-n"});
-    ASSERT_TRUE(s.term().waitForRow(1, "1 gone")) << s.term().screen();
+    ASSERT_TRUE(s.show(1, "1 gone")) << s.term().screen();
     s.press(Key::F2);
-    ASSERT_TRUE(s.term().waitForRow(1, "1■gone")) << s.term().screen();
+    ASSERT_TRUE(s.show(1, "1■gone")) << s.term().screen();
     std::vector<e2e::Beep> expected = {{100, 100}};
     EXPECT_EQ(s.beeps(), expected);
     EXPECT_EQ(s.quit(), 0);
@@ -122,7 +122,7 @@ TEST(HostileInput, GarbageNewsGrpAndColoursStartWithoutLosingAnything) {
         "g.odd 1\n\n   \n#!@ 5 x 9\n" + std::string(20000, 'n') + "\ng.odd2 3 4 5\r\n";
     etc.write("news.grp", garbage);
     e2e::Session s(etc, {server.address(), "-n"}, {{"VELKCOLORS", "zz top"}});
-    ASSERT_TRUE(s.term().waitForRow(1, "1 one")) << s.term().screen();
+    ASSERT_TRUE(s.show(1, "1 one")) << s.term().screen();
     EXPECT_EQ(s.quit(), 0);
     EXPECT_NE(s.term().screen().find("warning: missing colors in VELKCOLORS."), std::string::npos);
     std::string after = etc.read("news.grp");

@@ -28,7 +28,7 @@ TEST(LoaderFake, RefusedXhdrBuildsTheListByHeadFromTheLastArticleDown) {
     e2e::TempDir etc;
     etc.write("news.grp", "g.heads\n");
     e2e::Session s(etc, {server.address(), "-n"});
-    ASSERT_TRUE(s.term().waitForRow(0, e2e::headersStatus("g.heads", 4, 1))) << s.term().screen();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus("g.heads", 4, 1))) << s.term().screen();
     EXPECT_EQ(s.term().row(1), "1 Topic 1");
     EXPECT_EQ(s.term().row(2), "2 Topic 2");
     EXPECT_EQ(s.term().row(3), "4 No Subject line");
@@ -52,11 +52,11 @@ TEST(LoaderFake, ArticlesMissingBetweenListedOnesBecomeReadAndReadOnesAreSkipped
     e2e::TempDir etc;
     etc.write("news.grp", "g.gaps\ng.partly 1 100 149 149\n");
     e2e::Session s(etc, {server.address(), "-n"});
-    ASSERT_TRUE(s.term().waitForRow(0, e2e::headersStatus("g.gaps", 4, 1))) << s.term().screen();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus("g.gaps", 4, 1))) << s.term().screen();
     EXPECT_EQ(s.term().row(3), "5 five");
     ASSERT_TRUE(server.waitForCommand(1, "XHDR subject 101-150")) << "the read range is skipped";
     s.press(Key::F8);
-    ASSERT_TRUE(s.term().waitForRow(0, e2e::headersStatus("g.partly", 3, 1))) << s.term().screen();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus("g.partly", 3, 1))) << s.term().screen();
     EXPECT_EQ(s.quit(), 0);
     EXPECT_EQ(etc.read("news.grp"), "g.gaps 3 4 6 8\ng.partly 1 100 103 149\n");
 }
@@ -78,10 +78,10 @@ TEST(LoaderFake, LostConnectionWhileLoadingSavesTheMarksMadeSoFar) {
     e2e::TempDir etc;
     etc.write("news.grp", "g.first\ng.second 5 5\n");
     e2e::Session s(etc, {server.address(), "-n"});
-    ASSERT_TRUE(s.term().waitForRow(0, e2e::headersStatus("g.first", 2, 1))) << s.term().screen();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus("g.first", 2, 1))) << s.term().screen();
     s.press(Key::Down);
     s.press(Key::F2);
-    ASSERT_TRUE(s.term().waitForText("body")) << s.term().screen();
+    ASSERT_TRUE(s.showText("body")) << s.term().screen();
     s.press(Key::Esc);
     ASSERT_EQ(s.term().waitExit(), 1) << s.term().screen();
     EXPECT_NE(s.term().screen().find("news server closed the connection"), std::string::npos)
@@ -98,7 +98,7 @@ TEST(LoaderFake, EveryNineThousandAndFirstKeyWaitSelectsTheFirstGroup) {
     e2e::TempDir etc;
     etc.write("news.grp", "g.first\ng.other\n");
     e2e::Session s(etc, {server.address(), "-n"});
-    ASSERT_TRUE(s.term().waitForRow(1, "1 one")) << s.term().screen();
+    ASSERT_TRUE(s.show(1, "1 one")) << s.term().screen();
     // Letters are ignored on the headers screen but each one is a key wait.
     s.term().send(std::string(8999, 'x'));
     s.term().settle(300);
@@ -127,7 +127,7 @@ TEST(LoaderFake, SubjectsBeyondTheBlockCapAllBecomeEntries) {
     etc.write("news.grp", "g.big\n");
     e2e::Session s(etc, {server.address(), "-n"});
     auto& t = s.term();
-    ASSERT_TRUE(t.waitForRow(0, e2e::headersStatus("g.big", 5000, 1))) << t.screen();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus("g.big", 5000, 1))) << t.screen();
     s.press(Key::End);
     EXPECT_EQ(t.row(22), "5000 A subject long enough to fill the block quickly 5000");
     EXPECT_EQ(s.quit(), 0);
@@ -144,20 +144,20 @@ TEST(LoaderFake, HelpScreensShowTheirKeysAndReturn) {
     etc.write("news.grp", "g.help\n");
     e2e::Session s(etc, {server.address(), "-n"});
     auto& t = s.term();
-    ASSERT_TRUE(t.waitForRow(1, "1 only")) << t.screen();
+    ASSERT_TRUE(s.show(1, "1 only")) << t.screen();
     s.press(Key::F1);
     EXPECT_EQ(t.row(0), "F1 - HELP (this screen).");
     EXPECT_EQ(t.row(16), "ALT-R - Repeat search starting from the next line.");
     EXPECT_EQ(t.row(20), "Press any Key to return.");
     s.press(Key::Space);
-    ASSERT_TRUE(t.waitForRow(1, "1 only")) << t.screen();
+    ASSERT_TRUE(s.show(1, "1 only")) << t.screen();
     s.press(Key::F2);
-    ASSERT_TRUE(t.waitForText("text")) << t.screen();
+    ASSERT_TRUE(s.showText("text")) << t.screen();
     s.press(Key::F1);
     EXPECT_EQ(t.row(1), "F2 - Reply to this news.");
     EXPECT_EQ(t.row(12), "Mouse left  click - page up.");
     s.press(Key::Space);
-    ASSERT_TRUE(t.waitForRow(3, "text")) << t.screen();
+    ASSERT_TRUE(s.show(3, "text")) << t.screen();
     s.press(Key::Esc);
     EXPECT_EQ(s.quit(), 0);
 }

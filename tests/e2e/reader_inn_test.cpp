@@ -54,7 +54,7 @@ class ReaderInn : public ::testing::Test {
 TEST_F(ReaderInn, ShowsTheFirstGroupWithUnreadArticlesAndMovesWithTheRightBeeps) {
     e2e::Session s(etc, {InnServer::shared().address(), "-n"});
     auto& t = s.term();
-    ASSERT_TRUE(t.waitForRow(0, e2e::headersStatus(partly, 20, 1))) << t.screen();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus(partly, 20, 1))) << t.screen();
     EXPECT_EQ(t.row(1), "11 Subject 11");
     EXPECT_EQ(t.row(20), "30 Subject 30");
     EXPECT_EQ(t.row(23),
@@ -82,15 +82,15 @@ TEST_F(ReaderInn, ShowsTheFirstGroupWithUnreadArticlesAndMovesWithTheRightBeeps)
 TEST_F(ReaderInn, GroupSwitchingSkipsGroupsWithoutEntriesAndRefusesAtTheEnds) {
     e2e::Session s(etc, {InnServer::shared().address(), "-n"});
     auto& t = s.term();
-    ASSERT_TRUE(t.waitForRow(0, e2e::headersStatus(partly, 20, 1))) << t.screen();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus(partly, 20, 1))) << t.screen();
     s.press(Key::F8);
-    ASSERT_TRUE(t.waitForRow(0, e2e::headersStatus(large, 300, 1))) << t.screen();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus(large, 300, 1))) << t.screen();
     s.press(Key::PgDn);
     s.press(Key::F8);
-    ASSERT_TRUE(t.waitForRow(0, e2e::headersStatus(large, 300, 1))) << t.screen();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus(large, 300, 1))) << t.screen();
     EXPECT_EQ(t.row(1), "1 Subject 1") << "a refused switch shows the group again from its top";
     s.press(Key::F7);
-    ASSERT_TRUE(t.waitForRow(0, e2e::headersStatus(partly, 20, 1))) << t.screen();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus(partly, 20, 1))) << t.screen();
     s.press(Key::F7);
     EXPECT_EQ(t.row(0), e2e::headersStatus(partly, 20, 1));
     std::vector<e2e::Beep> expected = {{100, 100}, {100, 100}};
@@ -103,9 +103,9 @@ TEST_F(ReaderInn, GroupSwitchingSkipsGroupsWithoutEntriesAndRefusesAtTheEnds) {
 TEST_F(ReaderInn, ReadsPagesAndLeavesTheReadMarksInNewsGrp) {
     e2e::Session s(etc, {InnServer::shared().address(), "-n"});
     auto& t = s.term();
-    ASSERT_TRUE(t.waitForRow(0, e2e::headersStatus(partly, 20, 1))) << t.screen();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus(partly, 20, 1))) << t.screen();
     s.press(Key::F2);
-    ASSERT_TRUE(t.waitForText("Body line 1 of article 11")) << t.screen();
+    ASSERT_TRUE(s.showText("Body line 1 of article 11")) << t.screen();
     std::string status = t.row(0);
     EXPECT_EQ(status.substr(0, 57), e2e::viewerStatus(partly, 11, 0, 1).substr(0, 57)) << status;
     EXPECT_EQ(t.row(23),
@@ -127,11 +127,11 @@ TEST_F(ReaderInn, ReadsPagesAndLeavesTheReadMarksInNewsGrp) {
     EXPECT_NE(t.screen().find("Subject: Subject 11"), std::string::npos) << t.screen();
 
     s.press(Key::F8);
-    ASSERT_TRUE(t.waitForText("Body line 1 of article 12")) << t.screen();
+    ASSERT_TRUE(s.showText("Body line 1 of article 12")) << t.screen();
     s.press(Key::Del);
-    ASSERT_TRUE(t.waitForText("Body line 1 of article 13")) << t.screen();
+    ASSERT_TRUE(s.showText("Body line 1 of article 13")) << t.screen();
     s.press(Key::Esc);
-    ASSERT_TRUE(t.waitForRow(1, "11■Subject 11")) << t.screen();
+    ASSERT_TRUE(s.show(1, "11■Subject 11")) << t.screen();
     EXPECT_EQ(t.row(2), "13■Subject 13") << "12 was deleted from the list";
     EXPECT_EQ(t.row(3), "14 Subject 14");
     std::vector<e2e::Beep> expected = {{100, 100}};

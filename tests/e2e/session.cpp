@@ -70,6 +70,18 @@ std::vector<Beep> Session::beeps() const {
     return out;
 }
 
+bool Session::show(int row, const std::string& prefix, int timeoutMs) {
+    bool shown = term_->waitForRow(row, prefix, timeoutMs);
+    term_->settle(100);
+    return shown;
+}
+
+bool Session::showText(const std::string& text, int timeoutMs) {
+    bool shown = term_->waitForText(text, timeoutMs);
+    term_->settle(100);
+    return shown;
+}
+
 void Session::press(testsupport::Key k, int times) {
     term_->press(k, times);
     term_->settle(150);

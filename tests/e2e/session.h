@@ -42,6 +42,10 @@ class Session {
     testsupport::Terminal& term() { return *term_; }
     const TempDir& etc() const { return *etc_; }
     std::vector<Beep> beeps() const;
+    // Waits for the row or the text, then for the rest of the screen to be
+    // drawn.
+    bool show(int row, const std::string& prefix, int timeoutMs = 10000);
+    bool showText(const std::string& text, int timeoutMs = 10000);
     // Presses keys and waits until the screen has settled.
     void press(testsupport::Key k, int times = 1);
     // Q and y, then the exit status.

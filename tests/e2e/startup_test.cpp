@@ -72,7 +72,7 @@ TEST(Startup, NewsServerVariableNamesTheServerAndDottedAddressPrintsNoAddressLin
     FakeNntp server;
     server.setGreeting("200 second greeting shown", -1);
     e2e::Session s({"-n"}, {{"NEWSSERVER", server.address()}});
-    ASSERT_TRUE(s.term().waitForText("No new messages")) << s.term().screen();
+    ASSERT_TRUE(s.showText("No new messages")) << s.term().screen();
     EXPECT_EQ(s.term().waitExit(), 0);
     std::string out = s.term().output();
     EXPECT_NE(out.find("Connecting to " + server.address()), std::string::npos) << out;

@@ -1,0 +1,83 @@
+// F4 and F5 of the viewer: the shown article appended to a file.
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "files/files.h"
+#include "screens/article_view.h"
+
+namespace {
+
+constexpr char endMark = '\x1A';
+constexpr size_t fileNameCapacity = 255;
+
+bool writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Each append overwrites the end mark of the previous one, so a file of
+// several articles ends with a single one.
+bool positionForAppend(int fd) {
+    off_t size = lseek(fd, 0, SEEK_END);
+    if (size < 0) return false;
+    char last = 0;
+    if (size > 0 && pread(fd, &last, 1, size - 1) == 1 && last == endMark)
+        return lseek(fd, size - 1, SEEK_SET) >= 0;
+    return true;
+}
+
+std::string copyText() {
+    std::string text;
+    for (int i = 0; i < articleView.lineCount; ++i)
+        text += articleView.lines[static_cast<size_t>(i)] + "\r\n";
+    text += std::string(71, '=') + "\r\n";
+    text += endMark;
+    return text;
+}
+
+// "~/" at the start of a typed name is the home directory, as in a shell.
+std::string expandHome(const std::string& name) {
+    const char* home = getenv("HOME");
+    if (name.rfind("~/", 0) == 0 && home && *home) return home + name.substr(1);
+    return name;
+}
+
+} // namespace
+
+std::optional<std::string> appendArticle(const std::optional<std::string>& name) {
+    std::string path = name ? expandHome(*name) : etcPath("useful.new");
+    int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
+    if (fd < 0) return std::nullopt;
+    bool ok = positionForAppend(fd) && writeAll(fd, copyText());
+    ok = close(fd) == 0 && ok;
+    if (!ok) return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> askAndAppendArticle() {
+    clearScreen(plainColor);
+    showCursorAt(2, 0);
+    print("Enter file name to append to ---> ");
+    std::string name = readLine(fileNameCapacity);
+    std::optional<std::string> path;
+    if (!name.empty()) {
+        path = appendArticle(name);
+        if (!path) {
+            print("Can not open " + name + "... Press a key.\n");
+            waitForKey();
+        }
+    }
+    hideCursor();
+    drawPage();
+    return path;
+}

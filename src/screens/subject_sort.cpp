@@ -1,0 +1,49 @@
+// Shift-F10: the current group's list by subject.
+#include <strings.h>
+
+#include "screens/headers_state.h"
+
+namespace {
+
+bool isSeparator(char c) {
+    return c == ' ' || c == readMark;
+}
+
+// Case-insensitive; a key that is the beginning of the other sorts first.
+bool keyBefore(std::string_view a, std::string_view b) {
+    size_t n = std::min(a.size(), b.size());
+    int r = strncasecmp(a.data(), b.data(), n);
+    return r != 0 ? r < 0 : a.size() < b.size();
+}
+
+} // namespace
+
+bool subjectKey(std::string_view line, std::string_view& key) {
+    size_t i = 0;
+    while (i < line.size() && !isSeparator(line[i]))
+        ++i;
+    if (i >= line.size()) return false;
+    ++i;
+    if (line.size() - i >= 3 && strncasecmp(line.data() + i, "re:", 3) == 0) i += 3;
+    while (i < line.size() && line[i] == ' ')
+        ++i;
+    key = line.substr(i);
+    return true;
+}
+
+void sortBySubject(HeaderList& list) {
+    // std::list::sort is a stable merge sort that relinks the nodes.
+    list.sort([](const HeaderEntry& a, const HeaderEntry& b) {
+        std::string_view ka, kb;
+        subjectKey(a.text, ka);
+        subjectKey(b.text, kb);
+        return keyBefore(ka, kb);
+    });
+}
+
+void sortShownBySubject() {
+    sortBySubject(*hv.shown);
+    hv.cursorEntry = hv.topEntry = hv.shown->begin();
+    hv.cursorIndex = hv.topIndex = 0;
+    drawHeaders();
+}
