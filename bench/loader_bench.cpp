@@ -20,7 +20,8 @@ std::vector<std::string> fill(InnServer& inn, int groups, int articles) {
         inn.createGroup(names.back());
         std::vector<Article> batch;
         for (int a = 1; a <= articles; ++a)
-            batch.push_back({{{"Subject", "Benchmark subject line number " + std::to_string(a)}}, "text\n"});
+            batch.push_back(
+                {{{"Subject", "Benchmark subject line number " + std::to_string(a)}}, "text\n"});
         inn.postMany(names.back(), batch);
     }
     return names;

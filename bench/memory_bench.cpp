@@ -18,26 +18,32 @@ int main(int argc, char** argv) {
     inn.createGroup(group);
     std::vector<Article> batch;
     for (int a = 1; a <= articles; ++a)
-        batch.push_back({{{"Subject", "A subject line of a typical length, number " + std::to_string(a)}}, "x\n"});
+        batch.push_back(
+            {{{"Subject", "A subject line of a typical length, number " + std::to_string(a)}},
+             "x\n"});
     auto setup = std::chrono::steady_clock::now();
     inn.postMany(group, batch);
     batch.clear();
     batch.shrink_to_fit();
-    printf("one group of %d articles (server filled in %.1f s)\n", articles, bench::secondsSince(setup));
+    printf("one group of %d articles (server filled in %.1f s)\n", articles,
+           bench::secondsSince(setup));
 
     size_t before = bench::heapInUse();
     double seconds = bench::runVelkLoader(inn.address(), {group});
     size_t after = bench::heapInUse();
     const HeaderList& list = subscriptions.slots[0].headers;
     size_t text = 0;
-    for (const HeaderEntry& e : list) text += e.text.size();
+    for (const HeaderEntry& e : list)
+        text += e.text.size();
     double entries = static_cast<double>(list.size());
     bench::printRow("entries loaded", entries, "");
     bench::printRow("load time", seconds, "s");
     bench::printRow("subject text (bytes per entry)", static_cast<double>(text) / entries, "B");
-    bench::printRow("heap growth (bytes per entry)", static_cast<double>(after - before) / entries, "B");
+    bench::printRow("heap growth (bytes per entry)", static_cast<double>(after - before) / entries,
+                    "B");
     bench::printRow("heap beyond the text (bytes per entry; target under 200)",
-                    (static_cast<double>(after - before) - static_cast<double>(text)) / entries, "B");
+                    (static_cast<double>(after - before) - static_cast<double>(text)) / entries,
+                    "B");
     fflush(stdout);
     _exit(0);
 }

@@ -32,7 +32,9 @@ PlainClient::PlainClient(int port, bool quickAck) : quickAck_(quickAck) {
     exchange("MODE READER", false);
 }
 
-PlainClient::~PlainClient() { close(fd_); }
+PlainClient::~PlainClient() {
+    close(fd_);
+}
 
 bool PlainClient::readLine(std::string& line) {
     for (;;) {
@@ -61,7 +63,8 @@ size_t PlainClient::exchange(const std::string& command, bool multiLine) {
     if (!readLine(line)) throw std::runtime_error("server closed");
     bytes += line.size() + 2;
     if (!multiLine || line.empty() || line[0] != '2') return bytes;
-    while (readLine(line) && line != ".") bytes += line.size() + 2;
+    while (readLine(line) && line != ".")
+        bytes += line.size() + 2;
     return bytes + 3;
 }
 

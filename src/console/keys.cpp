@@ -58,7 +58,8 @@ size_t decodeEscape(std::string_view in, bool moreMayCome, Key& key) {
         }
         if (s.bytes.compare(0, in.size(), in) == 0) prefixOfKnown = true;
     }
-    if (in.size() == 1 || prefixOfKnown) {
+    // A second Esc starts a key of its own: two quick presses are two.
+    if (in.size() == 1 || prefixOfKnown || in[1] == 0x1b) {
         if (moreMayCome) return 0;
         key = {keys::esc, 0};
         return 1;

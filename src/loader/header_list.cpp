@@ -41,6 +41,14 @@ void entriesFromHeads(int slot, HeaderList& list, std::string& block, long first
     }
 }
 
+// "Subject:" at the start of a header line: another header that ends in
+// "Subject:" (X-Original-Subject:) comes first in some articles.
+size_t subjectHeader(std::string_view block) {
+    if (block.substr(0, 8) == "Subject:") return 0;
+    size_t at = block.find("\r\nSubject:");
+    return at == std::string_view::npos ? at : at + 2;
+}
+
 } // namespace
 
 void groupRange(std::string_view s, long& first, long& last) {
@@ -58,7 +66,7 @@ void groupRange(std::string_view s, long& first, long& last) {
 
 std::string entryFromHead(long number, std::string_view block) {
     std::string text = std::to_string(number);
-    size_t at = block.find("Subject:");
+    size_t at = subjectHeader(block);
     if (at == std::string_view::npos) {
         text += " No Subject line";
     } else {

@@ -31,17 +31,9 @@ void putCursorOnTop(HeaderList::iterator e, int position) {
     hv.cursorIndex = hv.topIndex = position;
 }
 
-// Tries the entries from `from` on, each line upper-cased in one reused
-// buffer; the first that holds the pattern goes to the top.
 void findSubject(HeaderList::iterator from, int position, const std::string& pattern) {
-    std::string upper;
-    upper.reserve(128);
-    for (auto e = from; e != hv.shown->end(); ++e, ++position) {
-        upper.assign(e->text);
-        for (char& c : upper)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (upper.find(pattern) != std::string::npos) return putCursorOnTop(e, position);
-    }
+    auto found = findUpperCase(from, hv.shown->end(), pattern, position);
+    if (found != hv.shown->end()) return putCursorOnTop(found, position);
     print("Not found. Press any key to continue.\n");
     waitForKey();
 }
@@ -76,6 +68,19 @@ long articleSearchFrom(HeaderList::iterator from, int position) {
 }
 
 } // namespace
+
+HeaderList::iterator findUpperCase(HeaderList::iterator from, HeaderList::iterator end,
+                                   const std::string& pattern, int& position) {
+    std::string upper;
+    upper.reserve(128);
+    for (auto e = from; e != end; ++e, ++position) {
+        upper.assign(e->text);
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (upper.find(pattern) != std::string::npos) return e;
+    }
+    return end;
+}
 
 int listAllArticles() {
     clearScreen(plainColor);

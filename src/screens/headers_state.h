@@ -52,6 +52,11 @@ long repeatArticleSearch();
 bool loadingCheck();
 void sortShownBySubject();
 
+// The first entry from `from` on whose line, upper-cased in one reused
+// buffer, holds the pattern; `position` counts along. `end` when none.
+HeaderList::iterator findUpperCase(HeaderList::iterator from, HeaderList::iterator end,
+                                   const std::string& pattern, int& position);
+
 // The part of a display line after the number and its separator, without
 // one leading "re:" and the blanks after it; false when there is no
 // separator.

@@ -1,5 +1,7 @@
 // Shift-F10: the current group's list by subject.
+#include <algorithm>
 #include <strings.h>
+#include <vector>
 
 #include "screens/headers_state.h"
 
@@ -32,13 +34,23 @@ bool subjectKey(std::string_view line, std::string_view& key) {
 }
 
 void sortBySubject(HeaderList& list) {
-    // std::list::sort is a stable merge sort that relinks the nodes.
-    list.sort([](const HeaderEntry& a, const HeaderEntry& b) {
-        std::string_view ka, kb;
-        subjectKey(a.text, ka);
-        subjectKey(b.text, kb);
-        return keyBefore(ka, kb);
-    });
+    // The keys are taken once and sorted beside the positions; the nodes are
+    // then moved to the end in the new order, so nothing is copied.
+    struct Item {
+        std::string_view key;
+        HeaderList::iterator entry;
+    };
+    std::vector<Item> items;
+    items.reserve(list.size());
+    for (auto e = list.begin(); e != list.end(); ++e) {
+        std::string_view key;
+        subjectKey(e->text, key);
+        items.push_back({key, e});
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return keyBefore(a.key, b.key); });
+    for (const Item& item : items)
+        list.splice(list.end(), list, item.entry);
 }
 
 void sortShownBySubject() {

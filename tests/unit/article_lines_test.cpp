@@ -34,6 +34,11 @@ struct LineCase {
     std::string shown;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ArticleLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(ArticleLine, IsShownAs) {
@@ -46,19 +51,17 @@ std::string seventyWithThreeTabs() {
 
 INSTANTIATE_TEST_SUITE_P(
     Articles, ArticleLine,
-    ::testing::Values(
-        LineCase{"Plain", "hello", "hello"},
-        LineCase{"DotStuffingUndone", "..", "."},
-        LineCase{"DotStuffedTextUndone", "..net", ".net"},
-        LineCase{"SingleLeadingDotKept", ".x", ".x"},
-        LineCase{"TabIsFiveBlanks", "a\tb", "a     b"},
-        LineCase{"TabsWidenThenCut", seventyWithThreeTabs(),
-                 ("     " + std::string(30, 'a') + "     " + std::string(36, 'b') + "     c")
-                     .substr(0, 80)},
-        LineCase{"LongLineCut", std::string(100, 'x'), std::string(80, 'x')},
-        LineCase{"EightyKept", std::string(80, 'y'), std::string(80, 'y')},
-        LineCase{"EmptyIsABlank", "", " "},
-        LineCase{"LoneCrStays", "a\rb", "a\rb"}),
+    ::testing::Values(LineCase{"Plain", "hello", "hello"}, LineCase{"DotStuffingUndone", "..", "."},
+                      LineCase{"DotStuffedTextUndone", "..net", ".net"},
+                      LineCase{"SingleLeadingDotKept", ".x", ".x"},
+                      LineCase{"TabIsFiveBlanks", "a\tb", "a     b"},
+                      LineCase{"TabsWidenThenCut", seventyWithThreeTabs(),
+                               ("     " + std::string(30, 'a') + "     " + std::string(36, 'b') +
+                                "     c")
+                                   .substr(0, 80)},
+                      LineCase{"LongLineCut", std::string(100, 'x'), std::string(80, 'x')},
+                      LineCase{"EightyKept", std::string(80, 'y'), std::string(80, 'y')},
+                      LineCase{"EmptyIsABlank", "", " "}, LineCase{"LoneCrStays", "a\rb", "a\rb"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Articles, SeventyWithThreeTabsIsEightyTwoWide) {

@@ -15,6 +15,11 @@ struct ColorCase {
     const char* warning;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ColorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ParseColors : public ::testing::TestWithParam<ColorCase> {};
 
 TEST_P(ParseColors, Gives) {
@@ -34,15 +39,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ColorCase{"Unset", nullptr, false, {}, ""},
         ColorCase{"FiveCodes", "71 1f 4e 70 3f", true, {0x71, 0x1F, 0x4E, 0x70, 0x3F}, ""},
-        ColorCase{"UpperCaseAndPrefix", "0x71 1F 4E 70 3F", true, {0x71, 0x1F, 0x4E, 0x70, 0x3F},
+        ColorCase{
+            "UpperCaseAndPrefix", "0x71 1F 4E 70 3F", true, {0x71, 0x1F, 0x4E, 0x70, 0x3F}, ""},
+        ColorCase{"OverlongCodeKeepsItsLowByte",
+                  "100 17 43 74 39",
+                  true,
+                  {0x00, 0x17, 0x43, 0x74, 0x39},
                   ""},
-        ColorCase{"OverlongCodeKeepsItsLowByte", "100 17 43 74 39", true,
-                  {0x00, 0x17, 0x43, 0x74, 0x39}, ""},
         ColorCase{"FourCodes", "71 1f 4e 70", false, {}, missing},
-        ColorCase{"Empty", "", false, {}, missing},
-        ColorCase{"Garbage", "zz", false, {}, missing},
+        ColorCase{"Empty", "", false, {}, missing}, ColorCase{"Garbage", "zz", false, {}, missing},
         ColorCase{"GarbageInTheMiddle", "71 1f zz 70 3f", false, {}, missing},
-        ColorCase{"ZeroCode", "75 17 0 74 39", false, {},
+        ColorCase{"ZeroCode",
+                  "75 17 0 74 39",
+                  false,
+                  {},
                   "warning: color code error in VELKCOLORS.\n"
                   "         117 23 0 116 57\n"}),
     [](const auto& info) { return std::string(info.param.name); });

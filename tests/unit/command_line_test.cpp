@@ -19,6 +19,11 @@ struct ArgsCase {
     int startInSubscriptions = 0;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ArgsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ParseCommandLine : public ::testing::TestWithParam<ArgsCase> {};
 
 TEST_P(ParseCommandLine, Gives) {

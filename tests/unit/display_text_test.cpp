@@ -23,6 +23,11 @@ struct TextCase {
     std::wstring shown;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DisplayText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(DisplayText, Shows) {
@@ -33,24 +38,30 @@ INSTANTIATE_TEST_SUITE_P(
     Console, DisplayText,
     ::testing::Values(
         TextCase{"Ascii", "Hello, world!", 80, L"Hello, world!"},
-        TextCase{"Utf8", "h\xC3\xA9llo \xE2\x82\xAC \xF0\x9F\x98\x80", 80, L"h\u00E9llo \u20AC \U0001F600"},
+        TextCase{"Utf8", "h\xC3\xA9llo \xE2\x82\xAC \xF0\x9F\x98\x80", 80,
+                 L"h\u00E9llo \u20AC \U0001F600"},
         TextCase{"Esc", "a\x1b[2Jb", 80, L"a\u241B[2Jb"},
         TextCase{"OtherControls", std::string_view("\x01\t\r\n\0", 5), 80,
                  L"\u2401\u2409\u240D\u240A\u2400"},
         TextCase{"Del", "\x7f", 80, L"\u2421"},
         TextCase{"ReadMark", "12\xFEsubject", 80, L"12\u25A0subject"},
         TextCase{"RuleCharacter", "\xCD\xCD", 80, L"\u2550\u2550"},
-        TextCase{"InvalidByte", "a\xFF" "b", 80, L"a\uFFFDb"},
+        TextCase{"InvalidByte",
+                 "a\xFF"
+                 "b",
+                 80, L"a\uFFFDb"},
         TextCase{"TruncatedSequence", "a\xE2\x82", 80, L"a\uFFFD\uFFFD"},
         TextCase{"Overlong", "\xC0\xAF", 80, L"\uFFFD\uFFFD"},
         TextCase{"Surrogate", "\xED\xA0\x80", 80, L"\uFFFD\uFFFD\uFFFD"},
         TextCase{"C1Control", "\xC2\x85", 80, L"\uFFFD"},
-        TextCase{"CutAtColumns", "abcdef", 3, L"abc"},
-        TextCase{"ZeroColumns", "abc", 0, L""},
+        TextCase{"CutAtColumns", "abcdef", 3, L"abc"}, TextCase{"ZeroColumns", "abc", 0, L""},
         TextCase{"MultibyteIsOneColumn", "\xC3\xA9\xC3\xA9\xC3\xA9", 2, L"\u00E9\u00E9"},
         TextCase{"WideCountsTwo", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 5, L"\u65E5\u672C"},
         TextCase{"WideNeverHalfShown", "a\xE6\x97\xA5", 2, L"a"},
-        TextCase{"WideFitsExactly", "a\xE6\x97\xA5" "b", 3, L"a\u65E5"}),
+        TextCase{"WideFitsExactly",
+                 "a\xE6\x97\xA5"
+                 "b",
+                 3, L"a\u65E5"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever the bytes, no control character reaches the terminal.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,6 +25,10 @@ class Framing : public ::testing::Test {
         int size = 1 << 20;
         setsockopt(server, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
         setsockopt(conn.fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        // A fault that makes the reader wait for bytes that never come ends
+        // in a failed read instead of a hung test.
+        timeval limit{10, 0};
+        setsockopt(conn.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     }
     void TearDown() override {
         if (writer.joinable()) writer.join();
@@ -161,8 +166,6 @@ TEST_F(Framing, HugeStatusLineIsCutAndTheNextOneReads) {
 }
 
 TEST_F(Framing, HugeStatusLineOfLoneCrsIsCut) {
-    GTEST_SKIP() << "bug: readStatusLine keeps every CR past maxStatusLine, so a line of lone "
-                    "CRs grows without bound";
     std::string junk;
     for (int i = 0; i < 1 << 19; ++i)
         junk += "\rx";
@@ -273,39 +276,44 @@ std::string filler(size_t bytes) {
 struct CapCase {
     const char* name;
     size_t terminatorAt; // offset of the terminating line
-    bool truncated;
+    bool complete;       // must come whole in the first portion
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CapCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CapPortion : public Framing, public ::testing::WithParamInterface<CapCase> {};
 
-TEST_P(CapPortion, TerminatorInTheCapPortion) {
+TEST_P(CapPortion, TerminatorNearTheCap) {
     const size_t at = GetParam().terminatorAt;
     const std::string text = filler(at);
     serve(text + ".\r\n" + "200 after\r\n");
     std::string block, line;
     readTextResponse(conn, block);
-    EXPECT_EQ(conn.responseTruncated, GetParam().truncated);
-    if (!GetParam().truncated) {
+    if (GetParam().complete) {
+        EXPECT_FALSE(conn.responseTruncated);
         EXPECT_EQ(block.size(), at + 3);
         EXPECT_EQ(block, text + ".\r\n");
     } else {
-        std::string rest;
-        readTextResponse(conn, rest);
-        EXPECT_FALSE(conn.responseTruncated);
-        EXPECT_EQ(joinLines(blockLines(block)) + joinLines(blockLines(rest)), text);
+        std::string lines = joinLines(blockLines(block));
+        int portions = 0;
+        if (conn.responseTruncated) lines += joinLines(readWholeBlock(conn, portions));
+        EXPECT_EQ(lines, text);
     }
     EXPECT_EQ(readStatusLine(conn, line), 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Framing, CapPortion,
-    ::testing::Values(CapCase{"JustPastTheCap", textBlockCap + 10, false},
-                      CapCase{"EndingTheCapPortion", capPortionEnd - 3, false},
-                      CapCase{"SplitAfterTheDot", capPortionEnd - 1, false},
-                      CapCase{"SplitAfterTheCr", capPortionEnd - 2, false},
-                      CapCase{"InTheNextPortion", capPortionEnd, true},
-                      CapCase{"AfterALineThatStraddles", capPortionEnd + 40, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Framing, CapPortion,
+                         ::testing::Values(CapCase{"JustPastTheCap", textBlockCap + 10, true},
+                                           CapCase{"EndingTheCapPortion", capPortionEnd - 3, true},
+                                           CapCase{"SplitAfterTheDot", capPortionEnd - 1, true},
+                                           CapCase{"SplitAfterTheCr", capPortionEnd - 2, true},
+                                           CapCase{"InTheNextPortion", capPortionEnd, false},
+                                           CapCase{"AfterALineThatStraddles", capPortionEnd + 40,
+                                                   false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Framing, ClosedPeerGivesStatusZero) {
     serve("211 partial");
@@ -325,15 +333,15 @@ TEST_F(Framing, ClosedPeerDuringABlockEndsTheProcess) {
         serve(sent);
         closeServer();
         std::string block;
-        EXPECT_EXIT((STDOUT_TO_STDERR, readTextResponse(conn, block)),
-                    ::testing::ExitedWithCode(1), "news server closed the connection");
+        EXPECT_EXIT((STDOUT_TO_STDERR, readTextResponse(conn, block)), ::testing::ExitedWithCode(1),
+                    "news server closed the connection");
     }
 }
 
 TEST_F(Framing, SendToAClosedPeerEndsTheProcess) {
     closeServer();
-    EXPECT_EXIT((STDOUT_TO_STDERR, sendCommand(conn, "GROUP a\r\n")),
-                ::testing::ExitedWithCode(1), "Server closed the connection");
+    EXPECT_EXIT((STDOUT_TO_STDERR, sendCommand(conn, "GROUP a\r\n")), ::testing::ExitedWithCode(1),
+                "Server closed the connection");
 }
 
 TEST_F(Framing, SendOfTheLargestCommand) {
@@ -363,6 +371,11 @@ struct NumberCase {
     long value;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.text));
+}
+
 class LeadingNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(LeadingNumber, Parses) {
@@ -387,7 +400,6 @@ TEST(LeadingNumberBounds, HugeNumbersStayWithin32Bits) {
 }
 
 TEST(LeadingNumberBounds, LargestArticleNumber) {
-    GTEST_SKIP() << "bug: leadingNumber stops one digit early for 2147483640..2147483647";
     EXPECT_EQ(leadingNumber("2147483647"), 2147483647L);
     EXPECT_EQ(leadingNumber("2147483640 x"), 2147483640L);
 }

@@ -32,6 +32,11 @@ struct HeadCase {
     std::string entry;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const HeadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EntryFromHead : public ::testing::TestWithParam<HeadCase> {};
 
 TEST_P(EntryFromHead, Gives) {
@@ -40,14 +45,16 @@ TEST_P(EntryFromHead, Gives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Loader, EntryFromHead,
-    ::testing::Values(
-        HeadCase{"SubjectKeepsItsBlank", "From: a@b\r\nSubject: Hello\r\nLines: 3\r\n.\r\n",
-                 "42 Hello"},
-        HeadCase{"NoSubject", "From: a@b\r\n.\r\n", "42 No Subject line"},
-        HeadCase{"LowerCaseDoesNotCount", "subject: quiet\r\n.\r\n", "42 No Subject line"},
-        HeadCase{"EmptySubject", "Subject:\r\n.\r\n", "42"},
-        HeadCase{"LongSubjectCut", "Subject: " + std::string(120, 's') + "\r\n.\r\n",
-                 "42 " + std::string(76, 's')}),
+    ::testing::Values(HeadCase{"SubjectKeepsItsBlank",
+                               "From: a@b\r\nSubject: Hello\r\nLines: 3\r\n.\r\n", "42 Hello"},
+                      HeadCase{"NoSubject", "From: a@b\r\n.\r\n", "42 No Subject line"},
+                      HeadCase{"LowerCaseDoesNotCount", "subject: quiet\r\n.\r\n",
+                               "42 No Subject line"},
+                      HeadCase{"EmptySubject", "Subject:\r\n.\r\n", "42"},
+                      HeadCase{"OnlyAtTheStartOfALine",
+                               "X-Original-Subject: old\r\nSubject: new\r\n.\r\n", "42 new"},
+                      HeadCase{"LongSubjectCut", "Subject: " + std::string(120, 's') + "\r\n.\r\n",
+                               "42 " + std::string(76, 's')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EntryFromHeadLength, IsAtMostTheEntryWidth) {

@@ -13,6 +13,11 @@ struct KeyCase {
     size_t used;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DecodeKey : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(DecodeKey, Gives) {
@@ -43,20 +48,20 @@ INSTANTIATE_TEST_SUITE_P(
         scanKey("ShiftF7", "\x1b[18;2~", keys::shiftF7),
         scanKey("ShiftF8", "\x1b[19;2~", keys::shiftF8),
         scanKey("ShiftF9", "\x1b[20;2~", keys::shiftF9),
-        scanKey("ShiftF10", "\x1b[21;2~", keys::shiftF10),
-        scanKey("HomeCsi", "\x1b[H", keys::home), scanKey("HomeSs3", "\x1bOH", keys::home),
-        scanKey("HomeVt", "\x1b[1~", keys::home), scanKey("EndCsi", "\x1b[F", keys::end),
-        scanKey("EndSs3", "\x1bOF", keys::end), scanKey("EndVt", "\x1b[4~", keys::end),
-        scanKey("PgUp", "\x1b[5~", keys::pgUp), scanKey("PgDn", "\x1b[6~", keys::pgDn),
-        scanKey("Del", "\x1b[3~", keys::del), scanKey("UpCsi", "\x1b[A", keys::up),
-        scanKey("UpSs3", "\x1bOA", keys::up), scanKey("DownCsi", "\x1b[B", keys::down),
-        scanKey("DownSs3", "\x1bOB", keys::down), scanKey("AltS", "\x1bs", keys::altS),
-        scanKey("AltR", "\x1br", keys::altR), scanKey("AltShiftS", "\x1bS", keys::altS),
+        scanKey("ShiftF10", "\x1b[21;2~", keys::shiftF10), scanKey("HomeCsi", "\x1b[H", keys::home),
+        scanKey("HomeSs3", "\x1bOH", keys::home), scanKey("HomeVt", "\x1b[1~", keys::home),
+        scanKey("EndCsi", "\x1b[F", keys::end), scanKey("EndSs3", "\x1bOF", keys::end),
+        scanKey("EndVt", "\x1b[4~", keys::end), scanKey("PgUp", "\x1b[5~", keys::pgUp),
+        scanKey("PgDn", "\x1b[6~", keys::pgDn), scanKey("Del", "\x1b[3~", keys::del),
+        scanKey("UpCsi", "\x1b[A", keys::up), scanKey("UpSs3", "\x1bOA", keys::up),
+        scanKey("DownCsi", "\x1b[B", keys::down), scanKey("DownSs3", "\x1bOB", keys::down),
+        scanKey("AltS", "\x1bs", keys::altS), scanKey("AltR", "\x1br", keys::altR),
+        scanKey("AltShiftS", "\x1bS", keys::altS),
         scanKey("UnknownCsiIsDroppedWhole", "\x1b[99~", 0xFF),
         scanKey("UnknownSs3IsDroppedWhole", "\x1bOz", 0xFF),
         KeyCase{"EnterCr", "\r", keys::enter, 0, 1}, KeyCase{"EnterLf", "\n", keys::enter, 0, 1},
-        KeyCase{"Backspace", "\x7f", keys::backspace, 0, 1},
-        KeyCase{"Letter", "Q", 'Q', 0, 1}, KeyCase{"Space", " ", keys::space, 0, 1},
+        KeyCase{"Backspace", "\x7f", keys::backspace, 0, 1}, KeyCase{"Letter", "Q", 'Q', 0, 1},
+        KeyCase{"Space", " ", keys::space, 0, 1},
         KeyCase{"NulIsNoKey", std::string_view("\0", 1), 0, 0xFF, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -65,6 +70,19 @@ TEST(Keys, LoneEscWaitsOnlyWhileMoreMayCome) {
     EXPECT_EQ(decodeKey("\x1b", true, k), 0u);
     EXPECT_EQ(decodeKey("\x1b", false, k), 1u);
     EXPECT_TRUE(k.is(keys::esc));
+}
+
+TEST(Keys, TwoQuickEscsAreTwoKeys) {
+    Key k;
+    std::string_view in = "\x1b\x1b\x1bOP";
+    EXPECT_EQ(decodeKey(in, false, k), 1u);
+    EXPECT_TRUE(k.is(keys::esc));
+    in.remove_prefix(1);
+    EXPECT_EQ(decodeKey(in, false, k), 1u);
+    EXPECT_TRUE(k.is(keys::esc));
+    in.remove_prefix(1);
+    EXPECT_EQ(decodeKey(in, false, k), 3u);
+    EXPECT_TRUE(k.isScan(keys::f1));
 }
 
 TEST(Keys, PartialSequenceWaits) {

@@ -17,6 +17,11 @@ struct MarkCase {
     Ranges after;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const MarkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class MarkReadTest : public ::testing::TestWithParam<MarkCase> {};
 
 TEST_P(MarkReadTest, GivesTheExpectedRanges) {
@@ -39,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"ExtendsTheTailUpwards", {{1, 4}, {6, 9}}, {10}, {{1, 4}, {6, 10}}},
         MarkCase{"AfterTheTail", {{1, 4}}, {8}, {{1, 4}, {8, 8}}},
         MarkCase{"FarBeforeTheHead", {{10, 12}, {20, 22}}, {1}, {{1, 1}, {10, 12}, {20, 22}}},
-        MarkCase{"BetweenTwoRangesNotTouching", {{1, 2}, {10, 12}}, {6}, {{1, 2}, {6, 6}, {10, 12}}},
+        MarkCase{
+            "BetweenTwoRangesNotTouching", {{1, 2}, {10, 12}}, {6}, {{1, 2}, {6, 6}, {10, 12}}},
         MarkCase{"JoinsFromBelowTheUpperRange", {{1, 4}, {7, 9}}, {6, 5}, {{1, 9}}},
         MarkCase{"JoinsFromAboveTheLowerRange", {{1, 4}, {7, 9}}, {5, 6}, {{1, 9}}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -11,6 +11,11 @@ struct NameCase {
     const char* port;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.text));
+}
+
 class SplitServerName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(SplitServerName, GivesHostAndPort) {

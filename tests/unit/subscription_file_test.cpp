@@ -86,6 +86,11 @@ struct ParseCase {
     Ranges ranges;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ParseSubscriptionLine : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseSubscriptionLine, GivesNameAndRanges) {
@@ -134,7 +139,8 @@ TEST_F(NewsGrpFile, RoundTripKeepsNamesOrderAndRanges) {
     markRead(1, 3);
     markRead(2, 15);
     ASSERT_TRUE(writeSubscriptionFile());
-    EXPECT_EQ(readFile(path("news.grp")), "comp.lang.c 1 6\nalt.test 3 3\nmisc.misc 1 10 15 15 20 30\n");
+    EXPECT_EQ(readFile(path("news.grp")),
+              "comp.lang.c 1 6\nalt.test 3 3\nmisc.misc 1 10 15 15 20 30\n");
     EXPECT_FALSE(fs::exists(path("news.tmp")));
 
     resetTable();
@@ -211,6 +217,14 @@ TEST_F(NewsGrpFile, FailedWriteLeavesNewsGrpAsItWas) {
     fs::create_directory(path("news.tmp"));
     EXPECT_FALSE(writeSubscriptionFile());
     EXPECT_EQ(readFile(path("news.grp")), original);
+}
+
+// The replacement itself fails: news.tmp must not be left behind.
+TEST_F(NewsGrpFile, FailedRenameRemovesNewsTmp) {
+    fs::create_directories(path("news.grp") + "/inside");
+    EXPECT_FALSE(writeSubscriptionFile());
+    EXPECT_FALSE(fs::exists(path("news.tmp")));
+    EXPECT_TRUE(fs::is_directory(path("news.grp") + "/inside"));
 }
 
 TEST_F(NewsGrpFile, WriteIntoAMissingDirectoryFails) {

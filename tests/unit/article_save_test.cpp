@@ -1,0 +1,78 @@
+// Appending the shown article to a file.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "screens/article_view.h"
+
+namespace {
+
+class AppendArticle : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string templ = ::testing::TempDir() + "velk-append-XXXXXX";
+        dir = mkdtemp(templ.data());
+        setenv("ETC", dir.c_str(), 1);
+        articleView.lines = {"Subject: x", " ", "body", bottomRule};
+        articleView.lineCount = 4;
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        unsetenv("ETC");
+    }
+    std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void write(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    std::string copy() {
+        return "Subject: x\r\n \r\nbody\r\n" + bottomRule + "\r\n" + std::string(71, '=') + "\r\n";
+    }
+    std::string dir;
+};
+
+TEST_F(AppendArticle, NewUsefulNewInTheEtcDirectory) {
+    auto path = appendArticle(std::nullopt);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, dir + "/useful.new");
+    EXPECT_EQ(read(*path), copy() + "\x1A");
+}
+
+TEST_F(AppendArticle, TwiceGivesTwoCopiesAndOneEndMark) {
+    appendArticle(std::nullopt);
+    appendArticle(std::nullopt);
+    EXPECT_EQ(read(dir + "/useful.new"), copy() + copy() + "\x1A");
+}
+
+TEST_F(AppendArticle, FileEndingInTheEndMarkHasItOverwritten) {
+    write(dir + "/f", "earlier\r\n\x1A");
+    ASSERT_TRUE(appendArticle(dir + "/f"));
+    EXPECT_EQ(read(dir + "/f"), "earlier\r\n" + copy() + "\x1A");
+}
+
+TEST_F(AppendArticle, FileWithoutTheEndMarkKeepsAllItsBytes) {
+    std::string bytes("text\x1A in the middle\0and no mark", 29);
+    write(dir + "/f", bytes);
+    ASSERT_TRUE(appendArticle(dir + "/f"));
+    EXPECT_EQ(read(dir + "/f"), bytes + copy() + "\x1A");
+}
+
+TEST_F(AppendArticle, RotatedTextIsWhatIsAppended) {
+    for (auto& l : articleView.lines)
+        rot13(l);
+    appendArticle(dir + "/f");
+    EXPECT_NE(read(dir + "/f").find("Fhowrpg: k\r\n"), std::string::npos);
+}
+
+TEST_F(AppendArticle, AFileThatCannotBeOpenedGivesNone) {
+    EXPECT_FALSE(appendArticle(dir));
+    EXPECT_FALSE(appendArticle(dir + "/missing-dir/f"));
+}
+
+} // namespace
