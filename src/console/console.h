@@ -103,3 +103,11 @@ void learnTerminalKeys();
 // and invalid bytes as visible substitutes, cut at `columns` display
 // columns.
 std::wstring displayText(std::string_view bytes, int columns);
+
+// The display columns of UTF-8 text (an invalid byte counts one).
+int displayWidth(std::string_view utf8);
+// The longest start of the text that fits in the columns, never a
+// character cut in half.
+std::string_view fitColumns(std::string_view utf8, int columns);
+// Cut or blank-filled to exactly the columns, like printf's %-N.Ns.
+std::string padColumns(std::string_view utf8, int columns);

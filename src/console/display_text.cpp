@@ -76,3 +76,44 @@ std::wstring displayText(std::string_view bytes, int columns) {
     }
     return out;
 }
+
+namespace {
+
+// The width of the character at the start and its length in bytes.
+int measure(std::string_view s, size_t& len) {
+    char32_t c;
+    len = decodeUtf8(s, c);
+    if (len == 0) {
+        len = 1;
+        return 1;
+    }
+    int w = wcwidth(visible(c));
+    return w < 0 ? 1 : w;
+}
+
+} // namespace
+
+int displayWidth(std::string_view utf8) {
+    int width = 0;
+    for (size_t i = 0, len = 0; i < utf8.size(); i += len)
+        width += measure(utf8.substr(i), len);
+    return width;
+}
+
+std::string_view fitColumns(std::string_view utf8, int columns) {
+    int used = 0;
+    size_t i = 0, len = 0;
+    for (; i < utf8.size(); i += len) {
+        int w = measure(utf8.substr(i), len);
+        if (used + w > columns) break;
+        used += w;
+    }
+    return utf8.substr(0, i);
+}
+
+std::string padColumns(std::string_view utf8, int columns) {
+    std::string out(fitColumns(utf8, columns));
+    int width = displayWidth(out);
+    if (width < columns) out.append(static_cast<size_t>(columns - width), ' ');
+    return out;
+}

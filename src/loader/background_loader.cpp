@@ -23,7 +23,7 @@ void loadByXhdr(int slot, HeaderList& list, std::string& block, long previous) {
                 for (long m = previous + 1; m < n; ++m)
                     markRead(slot, m);
             previous = n;
-            if (!isRead(slot, n)) list.push_back({std::string(line.substr(0, maxEntryText))});
+            if (!isRead(slot, n)) list.push_back({entryText(line)});
             return true;
         });
     } while (bg.responseTruncated);

@@ -1,9 +1,11 @@
 // The foreground header list builder.
+#include <algorithm>
 #include <cstdio>
 
 #include "console/console.h"
 #include "files/files.h"
 #include "loader/loader.h"
+#include "mime/mime.h"
 #include "nntp/nntp.h"
 
 namespace {
@@ -20,7 +22,7 @@ void entriesFromXhdr(int slot, HeaderList& list, std::string& block) {
         forEachLine(block, [&](std::string_view line) {
             long n = leadingNumber(line);
             if (n == 0) return false;
-            std::string text(line.substr(0, maxEntryText));
+            std::string text = entryText(line);
             markIfRead(slot, n, text);
             list.push_back({std::move(text)});
             return true;
@@ -64,6 +66,16 @@ void groupRange(std::string_view s, long& first, long& last) {
     last = leadingNumber(s.substr(skipWord(i)));
 }
 
+std::string entryText(std::string_view line) {
+    // Most subjects are plain ASCII: one column a byte, nothing to decode.
+    bool ascii = std::all_of(line.begin(), line.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii && line.find("=?") == std::string_view::npos)
+        return std::string(line.substr(0, maxEntryText));
+    std::string decoded = needsDecoding(line) ? decodeHeader(line) : std::string(line);
+    return std::string(fitColumns(decoded, maxEntryText));
+}
+
 std::string entryFromHead(long number, std::string_view block) {
     std::string text = std::to_string(number);
     size_t at = subjectHeader(block);
@@ -75,8 +87,7 @@ std::string entryFromHead(long number, std::string_view block) {
         text +=
             block.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
     }
-    if (text.size() > maxEntryText) text.resize(maxEntryText);
-    return text;
+    return entryText(text);
 }
 
 void buildHeaderList(int slot, bool printStatus) {

@@ -12,6 +12,10 @@ constexpr size_t maxEntryText = 79;
 // ("211 count first last name"); 0 and 0 for an error line.
 void groupRange(std::string_view statusLine, long& first, long& last);
 
+// An entry's text from "number subject": encoded words decoded for
+// display, cut at maxEntryText display columns.
+std::string entryText(std::string_view line);
+
 // The entry text of an article from its header block: the number followed by
 // what comes after "Subject:", or " No Subject line".
 std::string entryFromHead(long number, std::string_view block);

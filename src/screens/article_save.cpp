@@ -38,8 +38,10 @@ bool positionForAppend(int fd) {
 
 std::string copyText() {
     std::string text;
-    for (int i = 0; i < articleView.lineCount; ++i)
-        text += articleView.lines[static_cast<size_t>(i)] + "\r\n";
+    for (std::string& line : splitArticle(articleView.raw, 0, nullptr)) {
+        if (articleView.rotated) rot13(line);
+        text += line + "\r\n";
+    }
     text += std::string(71, '=') + "\r\n";
     text += endMark;
     return text;

@@ -20,6 +20,7 @@ struct ArticleView {
     int currentLine = 0;
     std::string viewStatusLine;
     bool earlyPageDrawn = false;
+    bool rotated = false; // ROT13 applied an odd number of times
 };
 
 extern ArticleView articleView;
@@ -39,7 +40,8 @@ void rot13(std::string& line);
 void drawPage();
 void drawStatusAndKeys();
 
-// Appends the shown article to the file (useful.new in the ETC directory
+// Appends the shown article as it came (its own bytes, not the decoded
+// text shown), in its current ROT13 state, to the file (useful.new in the ETC directory
 // when none is given); the path written, or none when it cannot be opened.
 std::optional<std::string> appendArticle(const std::optional<std::string>& name);
 // Asks for a file name first, reports a failure and redraws the page.

@@ -56,8 +56,8 @@ void writeEntry(HeaderList::iterator e, int index) {
 }
 
 void writeCurrField() {
-    writeAt(std::string_view(hv.statusLine).substr(hv.currField), 0, static_cast<int>(hv.currField),
-            statusColor);
+    writeAt(std::string_view(hv.statusLine).substr(hv.currField), 0,
+            displayWidth(std::string_view(hv.statusLine).substr(0, hv.currField)), statusColor);
 }
 
 void showHeadersHelp() {
@@ -347,11 +347,11 @@ void endScreen(const char* message) {
 } // namespace
 
 void buildStatusLine() {
-    char buf[160];
-    snprintf(buf, sizeof buf, " Group %-50.50s msgs=%-5d curr=%-5d ",
-             subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name.c_str(), hv.entryCount,
-             hv.cursorIndex + 1);
-    hv.statusLine = buf;
+    char numbers[64];
+    snprintf(numbers, sizeof numbers, " msgs=%-5d curr=%-5d ", hv.entryCount, hv.cursorIndex + 1);
+    hv.statusLine = " Group " +
+                    padColumns(subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name, 50) +
+                    numbers;
     hv.currField = hv.statusLine.find("curr=") + 5;
 }
 

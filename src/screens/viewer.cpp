@@ -5,6 +5,7 @@
 
 #include "app/state.h"
 #include "console/console.h"
+#include "mime/mime.h"
 #include "nntp/nntp.h"
 #include "screens/article_view.h"
 #include "screens/screens.h"
@@ -41,16 +42,21 @@ std::string padded(std::string s, size_t width) {
 }
 
 void formatStatus(const std::string& group, long number) {
-    char buf[160];
-    snprintf(buf, sizeof buf, " Group %-34.34s msg=%-10ld lines=%-5d curr=%-5d ", group.c_str(),
-             number, v.lineCount, v.currentLine + 1);
-    v.viewStatusLine = buf;
+    char numbers[80];
+    snprintf(numbers, sizeof numbers, " msg=%-10ld lines=%-5d curr=%-5d ", number, v.lineCount,
+             v.currentLine + 1);
+    v.viewStatusLine = " Group " + padColumns(group, 34) + numbers;
+}
+
+// The current-line field: the last six characters of the status line.
+size_t currField() {
+    return v.viewStatusLine.size() - 6;
 }
 
 void updateCurrField() {
     char buf[16];
     snprintf(buf, sizeof buf, "%-5d ", v.currentLine + 1);
-    if (v.viewStatusLine.size() >= currColumn + 6) v.viewStatusLine.replace(currColumn, 6, buf, 6);
+    v.viewStatusLine.replace(currField(), 6, buf, 6);
 }
 
 void drawLine(int index, unsigned char attribute) {
@@ -60,7 +66,7 @@ void drawLine(int index, unsigned char attribute) {
 // Moves the highlight within the page: only the field and two lines change.
 void partialRedraw(int previous) {
     updateCurrField();
-    writeAt(std::string_view(v.viewStatusLine).substr(currColumn, 6), 0, currColumn, statusColor);
+    writeAt(std::string_view(v.viewStatusLine).substr(currField()), 0, currColumn, statusColor);
     drawLine(v.currentLine, cursorColor);
     drawLine(previous, textColor);
 }
@@ -206,7 +212,8 @@ void drawPage() {
 int viewArticle(const std::string& group, long number) {
     if (!fetchArticle(group, number, v.raw)) return viewerBack;
     v.earlyPageDrawn = false;
-    v.lines = splitArticle(v.raw, listRows, drawEarlyPage);
+    v.rotated = false;
+    v.lines = splitArticle(decodeArticle(v.raw), listRows, drawEarlyPage);
     v.lineCount = static_cast<int>(v.lines.size());
     v.topLine = v.currentLine = 0;
     hideCursor();

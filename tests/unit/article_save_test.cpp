@@ -15,8 +15,8 @@ class AppendArticle : public ::testing::Test {
         std::string templ = ::testing::TempDir() + "velk-append-XXXXXX";
         dir = mkdtemp(templ.data());
         setenv("ETC", dir.c_str(), 1);
-        articleView.lines = {"Subject: x", " ", "body", bottomRule};
-        articleView.lineCount = 4;
+        articleView.raw = "Subject: x\r\n\r\n\tbody\r\n..\r\n.\r\n";
+        articleView.rotated = false;
     }
     void TearDown() override {
         std::filesystem::remove_all(dir);
@@ -32,7 +32,8 @@ class AppendArticle : public ::testing::Test {
         std::ofstream(path, std::ios::binary) << text;
     }
     std::string copy() {
-        return "Subject: x\r\n \r\nbody\r\n" + bottomRule + "\r\n" + std::string(71, '=') + "\r\n";
+        return "Subject: x\r\n \r\n     body\r\n.\r\n" + bottomRule + "\r\n" +
+               std::string(71, '=') + "\r\n";
     }
     std::string dir;
 };
@@ -64,8 +65,7 @@ TEST_F(AppendArticle, FileWithoutTheEndMarkKeepsAllItsBytes) {
 }
 
 TEST_F(AppendArticle, RotatedTextIsWhatIsAppended) {
-    for (auto& l : articleView.lines)
-        rot13(l);
+    articleView.rotated = true;
     appendArticle(dir + "/f");
     EXPECT_NE(read(dir + "/f").find("Fhowrpg: k\r\n"), std::string::npos);
 }

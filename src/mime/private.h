@@ -1,0 +1,9 @@
+// What the mime files share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+std::string decodeBase64(std::string_view text);
+// In headers an underscore stands for a blank.
+std::string decodeQuotedPrintable(std::string_view text, bool inHeader);
