@@ -48,9 +48,10 @@ bool isValidUtf8(std::string_view s) {
 }
 
 std::string toUtf8(std::string_view bytes, std::string_view charset) {
-    if (sameCharset(charset, "utf-8") || sameCharset(charset, "us-ascii"))
+    // Undeclared or declared UTF-8: shown as UTF-8 when it is, else Latin-1.
+    if (charset.empty() || sameCharset(charset, "utf-8") || sameCharset(charset, "us-ascii"))
         return isValidUtf8(bytes) ? std::string(bytes) : latin1ToUtf8(bytes);
-    if (charset.empty() || sameCharset(charset, "iso-8859-1")) return latin1ToUtf8(bytes);
+    if (sameCharset(charset, "iso-8859-1")) return latin1ToUtf8(bytes);
     iconv_t cd = iconv_open("UTF-8", std::string(charset).c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return latin1ToUtf8(bytes);
     std::string out;
