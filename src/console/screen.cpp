@@ -1,4 +1,5 @@
 // Full-screen output on ncursesw and keyboard input from the terminal.
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@ int listRows = 22;
 namespace {
 
 std::recursive_mutex consoleLock;
-bool active = false;
+std::atomic<bool> active{false};
 std::string farewell;
 std::string input; // bytes read from the terminal and not yet decoded
 short pairs[256];
