@@ -1,6 +1,7 @@
 // The console: colour attributes, screen writing, keys, line mode, beeps.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -68,9 +69,20 @@ constexpr unsigned char shiftF1 = 0x54, shiftF2 = 0x55, shiftF7 = 0x5A, shiftF8 
 constexpr unsigned char altR = 0x13, altS = 0x1F;
 constexpr unsigned char home = 0x47, up = 0x48, pgUp = 0x49, end = 0x4F, down = 0x50, pgDn = 0x51,
                         del = 0x53, grey = 0xE0;
+// Not a key: the terminal changed its size; listRows already follows it.
+constexpr unsigned char resize = 0xFD;
 } // namespace keys
 
 Key readKey();
+
+// Terminals that keep function keys for themselves still reach every
+// command: a character key a screen does not otherwise use stands in for
+// a function key there.
+struct Alternate {
+    char ch;
+    unsigned char scan;
+};
+Key withAlternates(Key k, std::initializer_list<Alternate> table);
 // Reads one keystroke after a "Press any key" message.
 int waitForKey();
 // One character without echo for a y/n question; 0 for an extended key.

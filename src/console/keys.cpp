@@ -113,3 +113,10 @@ void learnTerminalKeys() {
             sequences.insert(sequences.begin(), {s, c.scan});
     }
 }
+
+Key withAlternates(Key k, std::initializer_list<Alternate> table) {
+    if (k.extended()) return k;
+    for (const Alternate& a : table)
+        if (k.ch == static_cast<unsigned char>(a.ch)) return {0, a.scan};
+    return k;
+}

@@ -1,9 +1,11 @@
 // Full-screen output on ncursesw and keyboard input from the terminal.
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <curses.h>
+#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -22,6 +24,9 @@ std::recursive_mutex consoleLock;
 std::atomic<bool> active{false};
 std::string farewell;
 std::string input; // bytes read from the terminal and not yet decoded
+// A size change wakes the key wait through this pipe.
+int resizePipe[2] = {-1, -1};
+bool resized = false;
 short pairs[256];
 short nextPair = 1;
 
@@ -78,14 +83,48 @@ struct RawWhileInactive {
     }
 };
 
+void onResize(int) {
+    int saved = errno;
+    if (resizePipe[1] >= 0) (void)!write(resizePipe[1], "r", 1);
+    errno = saved;
+}
+
+void watchResizes() {
+    if (pipe2(resizePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction sa {};
+    sa.sa_handler = onResize;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGWINCH, &sa, nullptr);
+}
+
+// The terminal's new size for curses and the screens.
+void applyResize() {
+    char drain[64];
+    while (read(resizePipe[0], drain, sizeof drain) > 0) {
+    }
+    winsize ws{};
+    if (ioctl(1, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0) return;
+    std::lock_guard<std::recursive_mutex> g(consoleLock);
+    resize_term(ws.ws_row, ws.ws_col);
+    screenRows = ws.ws_row;
+    listRows = screenRows > 4 ? screenRows - 3 : 1;
+    clearok(curscr, TRUE);
+}
+
 // Reads what the terminal has sent, waiting at most `timeoutMs` (-1: no
 // limit). False when the terminal is gone.
 bool readInput(int timeoutMs) {
     RawWhileInactive raw;
-    pollfd p{0, POLLIN, 0};
-    int r = poll(&p, 1, timeoutMs);
+    pollfd p[2] = {{0, POLLIN, 0}, {resizePipe[0], POLLIN, 0}};
+    int r = poll(p, resizePipe[0] >= 0 ? 2 : 1, timeoutMs);
     if (r < 0 && errno == EINTR) return true;
     if (r <= 0) return true;
+    if (p[1].revents & POLLIN) {
+        applyResize();
+        resized = true;
+    }
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return true;
     char buf[256];
     ssize_t n = read(0, buf, sizeof buf);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
@@ -132,6 +171,9 @@ void startConsole() {
     if (has_colors()) start_color();
     scrollok(stdscr, TRUE);
     learnTerminalKeys();
+    watchResizes();
+    screenRows = LINES;
+    listRows = screenRows > 4 ? screenRows - 3 : 1;
     active = true;
 }
 
@@ -203,6 +245,10 @@ Key readKey() {
     flushScreen();
     Key key;
     for (;;) {
+        if (resized) {
+            resized = false;
+            return {0, keys::resize};
+        }
         size_t used = decodeKey(input, true, key);
         if (used == 0 && !input.empty()) {
             // A lone Esc, or the start of a sequence: wait briefly for more.
@@ -214,17 +260,26 @@ Key readKey() {
             input.erase(0, used);
             return key;
         }
-        if (input.empty() && !readInput(-1)) exitOnTerminalLoss();
+        if (input.empty() && !resized && !readInput(-1)) exitOnTerminalLoss();
     }
 }
 
+// Messages and questions stay as they are when the size changes.
+Key readRealKey() {
+    Key k;
+    do
+        k = readKey();
+    while (k.isScan(keys::resize));
+    return k;
+}
+
 int waitForKey() {
-    Key k = readKey();
+    Key k = readRealKey();
     return k.extended() ? k.scan : k.ch;
 }
 
 int readChar() {
-    Key k = readKey();
+    Key k = readRealKey();
     return k.extended() ? 0 : k.ch;
 }
 

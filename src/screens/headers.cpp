@@ -19,24 +19,36 @@ const char* const keyLine1 =
 const char* const keyLine2 =
     " SORT           PAGE UP          PAGE DOWN          SEARCH       REPEAT SEARCH  ";
 
-const char* const helpLines[] = {
-    "F1 - HELP (this screen).",
-    "F2 - View message pointed to by the fat cursor.             ",
-    "F3 - Go into subscriptions screen.                          ",
-    "F4 - Get a list of all groups available.                    ",
-    "F5 - Get a list of all msgs for this group (even ones seen).",
-    "F7 - Go to the previous group.                              ",
-    "F8 - Go to the next group.                                  ",
-    "F9 - Get a list of msgs with subject same as current msg.   ",
-    "F10 - List of current subscriptions.                       ",
-    "S-F2 - Update news.grp file.                               ",
-    "S-F7 - Search articles for a pattern starting from current.",
-    "S-F8 - Repeat search in articles.                          ",
-    "S-F9 - Mark articles above the current one as seen.        ",
-    "S-F10 - Sort by subject line.                              ",
-    "Del - Delete message pointed to by the fat cursor.         ",
-    "ALT-S - Search for a pattern.                              ",
-    "ALT-R - Repeat search starting from the next line.         ",
+// Each help line with the character key that also does it.
+const struct {
+    const char* text;
+    const char* alternate;
+} helpLines[] = {
+    {"F1 - HELP (this screen).", "1"},
+    {"F2 - View message pointed to by the fat cursor.             ", "2"},
+    {"F3 - Go into subscriptions screen.                          ", "3"},
+    {"F4 - Get a list of all groups available.                    ", "4"},
+    {"F5 - Get a list of all msgs for this group (even ones seen).", "5"},
+    {"F7 - Go to the previous group.                              ", "7"},
+    {"F8 - Go to the next group.                                  ", "8"},
+    {"F9 - Get a list of msgs with subject same as current msg.   ", "9"},
+    {"F10 - List of current subscriptions.                       ", ""},
+    {"S-F2 - Update news.grp file.                               ", "w"},
+    {"S-F7 - Search articles for a pattern starting from current.", "f"},
+    {"S-F8 - Repeat search in articles.                          ", "g"},
+    {"S-F9 - Mark articles above the current one as seen.        ", "m"},
+    {"S-F10 - Sort by subject line.                              ", "s"},
+    {"Del - Delete message pointed to by the fat cursor.         ", "d"},
+    {"ALT-S - Search for a pattern.                              ", "/"},
+    {"ALT-R - Repeat search starting from the next line.         ", "n"},
+};
+
+const std::initializer_list<Alternate> alternates = {
+    {'1', keys::f1},      {'2', keys::f2},      {'3', keys::f3},       {'4', keys::f4},
+    {'5', keys::f5},      {'6', keys::f6},      {'7', keys::f7},       {'8', keys::f8},
+    {'9', keys::f9},      {'d', keys::shiftF1}, {'w', keys::shiftF2},  {'f', keys::shiftF7},
+    {'g', keys::shiftF8}, {'m', keys::shiftF9}, {'s', keys::shiftF10}, {'/', keys::altS},
+    {'n', keys::altR},
 };
 
 HeaderList& groupList(int slot) {
@@ -63,8 +75,10 @@ void writeCurrField() {
 void showHeadersHelp() {
     clearScreen(plainColor);
     int row = 0;
-    for (const char* line : helpLines)
-        writeAt(line, row++, 0, statusColor);
+    for (const auto& line : helpLines) {
+        if (*line.alternate) writeAt(std::string("or ") + line.alternate, row, 62, statusColor);
+        writeAt(line.text, row++, 0, statusColor);
+    }
     writeAt("Press any Key to return.", 20, 0, cursorColor);
     waitForKey();
     drawHeaders();
@@ -146,6 +160,16 @@ void headersUp() {
     writeCurrField();
 }
 
+// After a size change the cursor's entry stays on the screen.
+void fitToScreen() {
+    if (hv.cursorIndex >= hv.topIndex + listRows) {
+        int top = hv.cursorIndex - listRows + 1;
+        hv.topEntry = std::next(hv.topEntry, top - hv.topIndex);
+        hv.topIndex = top;
+    }
+    drawHeaders();
+}
+
 bool moveCursor(const Key& k) {
     if (k.isScan(keys::up))
         headersUp();
@@ -159,6 +183,8 @@ bool moveCursor(const Key& k) {
         headersHome();
     else if (k.isScan(keys::end))
         headersEnd();
+    else if (k.isScan(keys::resize))
+        fitToScreen();
     else
         return false;
     return true;
@@ -291,7 +317,7 @@ int dispatch(const Key& k) {
 int headersKeyLoop() {
     for (;;) {
         touchServer();
-        int r = dispatch(readKey());
+        int r = dispatch(withAlternates(readKey(), alternates));
         if (r != keepLooping) return r;
     }
 }

@@ -20,20 +20,29 @@ const char* const viewerKeyLine =
     "F1=HLP F2=REPLY F3=QUIT F4=SAVE F5=FILE F6=MAIL F7=PREV  F8=NEXT  F10=CANCEL    ";
 constexpr int currColumn = 74;
 
-const char* const helpLines[] = {
-    "F1 - HELP (this screen).",
-    "F2 - Reply to this news.",
-    "F3 - Exit to the message headers screen.",
-    "F4 - Append this news to useful.new file in ETC directory.",
-    "F5 - Append this news to a file.",
-    "F6 - Sendmail this news to someone.",
-    "F7 - View msg preceding this one in the same group.",
-    "F8 - View msg following this one in the same group.",
-    "F10- Cancel news. Will only work if it is YOUR news.",
-    "Del- Delete and go to the next article.",
-    "Shift-F1 - Unrot13.",
-    "Mouse right click - page down.",
-    "Mouse left  click - page up.",
+// Each help line with the character key that also does it.
+const struct {
+    const char* text;
+    const char* alternate;
+} helpLines[] = {
+    {"F1 - HELP (this screen).", "1"},
+    {"F2 - Reply to this news.", "2"},
+    {"F3 - Exit to the message headers screen.", "3"},
+    {"F4 - Append this news to useful.new file in ETC directory.", "4"},
+    {"F5 - Append this news to a file.", "5"},
+    {"F6 - Sendmail this news to someone.", "6"},
+    {"F7 - View msg preceding this one in the same group.", "7"},
+    {"F8 - View msg following this one in the same group.", "8"},
+    {"F10- Cancel news. Will only work if it is YOUR news.", "0"},
+    {"Del- Delete and go to the next article.", ""},
+    {"Shift-F1 - Unrot13.", "r"},
+    {"Mouse right click - page down.", ""},
+    {"Mouse left  click - page up.", ""},
+};
+
+const std::initializer_list<Alternate> alternates = {
+    {'1', keys::f1}, {'2', keys::f2}, {'3', keys::f3}, {'4', keys::f4},  {'5', keys::f5},
+    {'6', keys::f6}, {'7', keys::f7}, {'8', keys::f8}, {'0', keys::f10}, {'r', keys::shiftF1},
 };
 
 std::string padded(std::string s, size_t width) {
@@ -108,6 +117,8 @@ bool move(const Key& k) {
         moveTo(0, 0);
     } else if (k.isScan(keys::end)) {
         moveTo(std::max(0, n - t), n - 1);
+    } else if (k.isScan(keys::resize)) {
+        moveTo(std::max(v.topLine, v.currentLine - t + 1), v.currentLine);
     } else {
         return false;
     }
@@ -117,8 +128,11 @@ bool move(const Key& k) {
 void showViewerHelp() {
     clearScreen(plainColor);
     int row = 0;
-    for (const char* line : helpLines)
-        writeAt(padded(line, 60), row++, 0, statusColor);
+    for (const auto& line : helpLines) {
+        writeAt(padded(line.text, 60), row, 0, statusColor);
+        if (*line.alternate) writeAt(std::string("or ") + line.alternate, row, 62, statusColor);
+        ++row;
+    }
     writeAt("Press any Key to return.", 20, 0, cursorColor);
     waitForKey();
     drawPage();
@@ -173,7 +187,7 @@ int keyLoop() {
     bool pending = false;
     for (;;) {
         if (!pending) touchServer();
-        Key k = pending ? next : readKey();
+        Key k = pending ? next : withAlternates(readKey(), alternates);
         pending = false;
         if (move(k)) continue;
         if (k.isScan(keys::f1))
