@@ -146,15 +146,20 @@ TEST(LoaderFake, HelpScreensShowTheirKeysAndReturn) {
     auto& t = s.term();
     ASSERT_TRUE(s.show(1, "1 only")) << t.screen();
     s.press(Key::F1);
-    EXPECT_EQ(t.row(0), "F1 - HELP (this screen).");
-    EXPECT_EQ(t.row(16), "ALT-R - Repeat search starting from the next line.");
+    // Each line as it stands, then the character key that also does it.
+    auto withAlternate = [](std::string text, const char* key) {
+        return text.append(62 - text.size(), ' ') + key;
+    };
+    EXPECT_EQ(t.row(0), withAlternate("F1 - HELP (this screen).", "or 1"));
+    EXPECT_EQ(t.row(16),
+              withAlternate("ALT-R - Repeat search starting from the next line.", "or n"));
     EXPECT_EQ(t.row(20), "Press any Key to return.");
     s.press(Key::Space);
     ASSERT_TRUE(s.show(1, "1 only")) << t.screen();
     s.press(Key::F2);
     ASSERT_TRUE(s.showText("text")) << t.screen();
     s.press(Key::F1);
-    EXPECT_EQ(t.row(1), "F2 - Reply to this news.");
+    EXPECT_EQ(t.row(1), withAlternate("F2 - Reply to this news.", "or 2"));
     EXPECT_EQ(t.row(12), "Mouse left  click - page up.");
     s.press(Key::Space);
     ASSERT_TRUE(s.show(3, "text")) << t.screen();
