@@ -8,5 +8,5 @@ export DEBIAN_FRONTEND=noninteractive
 $sudo_cmd apt-get update
 $sudo_cmd apt-get install -y --no-install-recommends \
     cmake make g++ clang pkg-config ca-certificates netbase \
-    libncurses-dev libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev
+    libncurses-dev libssl-dev openssl libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev
 $sudo_cmd bash .ci/install-inn.sh

@@ -6,9 +6,14 @@
 
 #include "app/command_line.h"
 #include "app/exit.h"
+#include "app/login.h"
 #include "app/signals.h"
 #include "app/state.h"
 #include "console/console.h"
+#include "compose/compose.h"
+#include "files/catalogue.h"
+#include "compose/compose.h"
+#include "files/catalogue.h"
 #include "files/files.h"
 #include "loader/loader.h"
 #include "nntp/nntp.h"
@@ -32,21 +37,6 @@ const char* environmentServer() {
 
 void saveSubscriptions() {
     writeSubscriptionFile();
-}
-
-// Reads both greetings and shows the second one; then MODE READER, whose
-// answer is not judged: servers that also take feeds need it, and it ends
-// the server's wait for a first command.
-void greetServer() {
-    std::string line;
-    readStatusLine(foregroundConnection, line);
-    readStatusLine(backgroundConnection, line);
-    printf("%s\n", line.c_str());
-    std::string ignored;
-    for (Connection* c : {&foregroundConnection, &backgroundConnection}) {
-        sendCommand(*c, "MODE READER\r\n");
-        readStatusLine(*c, ignored);
-    }
 }
 
 } // namespace
@@ -78,9 +68,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < subscriptions.count.load(); ++i)
         subscriptions.loadedEvents[i].reset();
     openConnections(cl.serverHost);
-    greetServer();
-    if (cl.post)
-        exitProcess(1, "velk: posting a prepared file (-p) is not available in this version.\n");
+    useLoginFor(cl.serverHost);
+    printf("%s\n", greetServer().c_str());
+    if (cl.post) exitProcess(postPreparedFile(cl.postFile));
+    if (!skipNewGroupCheck) checkNewGroups();
 
     print("Getting messages headers...Please be patient\n\n");
     startBackgroundLoader();

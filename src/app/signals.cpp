@@ -1,3 +1,4 @@
+#include <atomic>
 #include <csignal>
 #include <pthread.h>
 #include <thread>
@@ -6,6 +7,8 @@
 #include "app/signals.h"
 
 namespace {
+
+std::atomic<bool> interruptsPass{false};
 
 sigset_t terminationSet() {
     sigset_t set;
@@ -20,7 +23,8 @@ sigset_t terminationSet() {
 void waitForSignal() {
     sigset_t set = terminationSet();
     int received = 0;
-    while (sigwait(&set, &received) != 0) {
+    while (sigwait(&set, &received) != 0 ||
+           (interruptsPass && (received == SIGINT || received == SIGQUIT))) {
     }
     exitSavingSubscriptions("");
 }
@@ -31,4 +35,8 @@ void handleTerminationSignals() {
     sigset_t set = terminationSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread(waitForSignal).detach();
+}
+
+void passInterrupts(bool pass) {
+    interruptsPass = pass;
 }

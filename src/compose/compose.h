@@ -4,14 +4,17 @@
 #include <string>
 
 // Composes a new article for the group in the editor and posts it. The
-// caller holds connectionLock.
+// caller has cleared the screen and shown the cursor at row 2, and holds
+// connectionLock when the loader may run; it redraws afterwards.
 void postNewArticle(const std::string& group);
 
-// Posts a prepared file (-p); the exit status: 0 posted, 1 not.
+// Posts a prepared file (-p) as it stands; the exit status: 0 posted, 1 not.
 int postPreparedFile(const std::string& path);
 
-// On the article shown by the viewer (articleView). The caller of followUp
-// holds connectionLock; cancelArticle asks first and takes the lock itself.
+// On the article shown by the viewer (articleView). Each clears the screen
+// for its dialogue and ends with the page redrawn and the cursor hidden.
+// The caller of followUp holds connectionLock; cancelArticle asks for
+// confirmation and takes the lock itself; replyByMail needs no lock.
 void followUp();
 void replyByMail();
 void cancelArticle();

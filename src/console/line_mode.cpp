@@ -1,6 +1,7 @@
 // Line-mode messages and answers while the screen is ours.
 #include <cstdio>
 #include <curses.h>
+#include <termios.h>
 
 #include "app/exit.h"
 #include "console/console.h"
@@ -30,7 +31,7 @@ void print(std::string_view text) {
 }
 
 // Before the screen is ours the terminal edits and echoes the line.
-static std::string readPlainLine(size_t capacity) {
+static std::string readTerminalLine(size_t capacity) {
     std::string line;
     int c;
     while ((c = getchar()) != EOF && c != '\n')
@@ -40,11 +41,28 @@ static std::string readPlainLine(size_t capacity) {
     return line;
 }
 
-std::string readLine(size_t capacity) {
+
+static std::string readPlainLine(size_t capacity, bool echo) {
+    termios saved{};
+    bool quiet = !echo && tcgetattr(0, &saved) == 0;
+    if (quiet) {
+        termios noEcho = saved;
+        noEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(0, TCSANOW, &noEcho);
+    }
+    std::string line = readTerminalLine(capacity);
+    if (quiet) {
+        tcsetattr(0, TCSANOW, &saved);
+        fputs("\n", stdout);
+    }
+    return line;
+}
+
+static std::string readAnswer(size_t capacity, bool echo) {
     int row, column;
     {
         std::lock_guard<std::recursive_mutex> g(consoleMutex());
-        if (!consoleActive()) return readPlainLine(capacity);
+        if (!consoleActive()) return readPlainLine(capacity, echo);
         getyx(stdscr, row, column);
     }
     std::string line;
@@ -60,6 +78,7 @@ std::string readLine(size_t capacity) {
         } else {
             continue;
         }
+        if (!echo) continue;
         std::lock_guard<std::recursive_mutex> g(consoleMutex());
         move(row, column);
         clrtoeol();
@@ -68,6 +87,10 @@ std::string readLine(size_t capacity) {
     print("\n");
     return line;
 }
+
+std::string readLine(size_t capacity) { return readAnswer(capacity, true); }
+
+std::string readSecret(size_t capacity) { return readAnswer(capacity, false); }
 
 void exitOnTerminalLoss() {
     exitSavingSubscriptions("");

@@ -2,6 +2,8 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,8 +12,14 @@
 
 #include "app/exit.h"
 #include "nntp/nntp.h"
+#include "nntp/private.h"
+#include "nntp/transport.h"
 
 namespace {
+
+// The address both connects used, for reopening a dropped connection.
+sockaddr_storage usedAddress;
+socklen_t usedLength = 0;
 
 struct AddressList {
     addrinfo* head = nullptr;
@@ -100,8 +108,38 @@ ServerName splitServerName(std::string_view text) {
     return {std::string(text.substr(0, colon)), std::string(text.substr(colon + 1))};
 }
 
+namespace {
+
+// "nntps://" asks for TLS from the first byte; VELKTLS for STARTTLS.
+std::string_view withoutScheme(std::string_view server, TlsMode& mode) {
+    const char* wanted = getenv("VELKTLS");
+    std::string_view v = wanted ? wanted : "";
+    mode = v == "require" ? TlsMode::require : v == "starttls" ? TlsMode::startTls : TlsMode::none;
+    if (server.rfind("nntps://", 0) == 0) {
+        mode = TlsMode::implicit;
+        server.remove_prefix(8);
+    }
+    return server;
+}
+
+} // namespace
+
+int connectAgain() {
+    int fd = socket(usedAddress.ss_family, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (connectRetrying(fd, reinterpret_cast<sockaddr*>(&usedAddress), usedLength) == 0) return fd;
+    close(fd);
+    return -1;
+}
+
 void openConnections(const std::string& serverHost) {
-    ServerName name = splitServerName(serverHost);
+    TlsMode mode;
+    std::string_view server = withoutScheme(serverHost, mode);
+    ServerName name = splitServerName(server);
+    if (mode == TlsMode::implicit && name.port.empty()) name.port = "563";
+    setTlsMode(mode, name.host);
     std::string port = lookUpPort(name);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -120,12 +158,19 @@ void openConnections(const std::string& serverHost) {
     const addrinfo* used = connectForeground(addresses.head);
     if (!used || connectRetrying(backgroundConnection.fd, used->ai_addr, used->ai_addrlen) != 0)
         exitProcess(1, "Unable to connect\n");
+    memcpy(&usedAddress, used->ai_addr, used->ai_addrlen);
+    usedLength = static_cast<socklen_t>(used->ai_addrlen);
+    if (mode == TlsMode::implicit) {
+        startTls(foregroundConnection);
+        startTls(backgroundConnection);
+    }
     printf("Connected... ");
 }
 
 void closeConnection(Connection& c) {
     int fd = c.fd.exchange(-1);
     if (fd < 0) return;
+    transportClose(c);
     shutdown(fd, SHUT_RDWR);
     close(fd);
 }

@@ -9,6 +9,8 @@
 #include "app/exit.h"
 #include "app/state.h"
 #include "nntp/nntp.h"
+#include "nntp/private.h"
+#include "nntp/transport.h"
 
 Connection foregroundConnection(false);
 Connection backgroundConnection(true);
@@ -37,17 +39,13 @@ void waitReadable(int fd) {
 ssize_t receiveInto(Connection& c, char* buf) {
     if (!c.background) {
         quickAck(c.fd);
-        ssize_t n;
-        do
-            n = recv(c.fd, buf, receiveSize, 0);
-        while (n < 0 && errno == EINTR);
-        return n;
+        return transportReceive(c, buf, receiveSize, true);
     }
     for (;;) {
-        waitReadable(c.fd);
+        if (!transportPending(c)) waitReadable(c.fd);
         std::lock_guard<std::mutex> g(connectionLock);
         quickAck(c.fd);
-        ssize_t n = recv(c.fd, buf, receiveSize, MSG_DONTWAIT);
+        ssize_t n = transportReceive(c, buf, receiveSize, false);
         if (n >= 0 || (errno != EAGAIN && errno != EINTR)) return n;
     }
 }
@@ -138,28 +136,51 @@ long leadingNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
-size_t sendCommand(Connection& c, std::string_view bytes) {
-    if (bytes.size() > maxSend) {
-        fputs("\a\a", stdout);
-        exitProcess(1, "panic: invalid send; length=" + std::to_string(bytes.size()) + "\n");
-    }
+bool sendAll(Connection& c, std::string_view bytes) {
     size_t total = 0;
     while (total < bytes.size()) {
         ssize_t n;
         if (c.background) {
             std::lock_guard<std::mutex> g(connectionLock);
-            n = send(c.fd, bytes.data() + total, bytes.size() - total, MSG_NOSIGNAL);
+            n = transportSend(c, bytes.data() + total, bytes.size() - total);
         } else {
-            n = send(c.fd, bytes.data() + total, bytes.size() - total, MSG_NOSIGNAL);
+            n = transportSend(c, bytes.data() + total, bytes.size() - total);
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) exitSavingSubscriptions("Server closed the connection\n");
+        if (n <= 0) return false;
         total += static_cast<size_t>(n);
     }
-    return total;
+    return true;
 }
 
-int readStatusLine(Connection& c, std::string& line) {
+namespace {
+
+void checkSendLength(std::string_view bytes) {
+    if (bytes.size() <= maxSend) return;
+    fputs("\a\a", stdout);
+    exitProcess(1, "panic: invalid send; length=" + std::to_string(bytes.size()) + "\n");
+}
+
+[[noreturn]] void lostOnSend() { exitSavingSubscriptions("Server closed the connection\n"); }
+
+} // namespace
+
+size_t sendCommand(Connection& c, std::string_view bytes) {
+    checkSendLength(bytes);
+    c.openCommand.assign(bytes);
+    c.resendable = true;
+    if (!sendAll(c, bytes) && !(reopen(c) && sendAll(c, bytes))) lostOnSend();
+    return bytes.size();
+}
+
+size_t sendText(Connection& c, std::string_view bytes) {
+    checkSendLength(bytes);
+    c.resendable = false;
+    if (!sendAll(c, bytes)) lostOnSend();
+    return bytes.size();
+}
+
+int readLine(Connection& c, std::string& line) {
     line.clear();
     bool sawCR = false, storedCR = false;
     for (;;) {
@@ -180,6 +201,21 @@ int readStatusLine(Connection& c, std::string& line) {
         }
         consume(c, take);
     }
+}
+
+int readStatusLine(Connection& c, std::string& line) {
+    int code = readLine(c, line);
+    // Nothing at all came back at the start of an exchange: the server had
+    // dropped the idle connection. Anywhere else the loss is the caller's.
+    if (line.empty() && code == 0 && c.resendable) {
+        c.resendable = false;
+        if (!reopen(c) || !sendAll(c, c.openCommand)) return 0;
+        code = readLine(c, line);
+    }
+    c.resendable = false;
+    if (code == 480 && c.openCommand.rfind("AUTHINFO", 0) != 0 && logIn(c) && sendAll(c, c.openCommand))
+        code = readLine(c, line);
+    return code;
 }
 
 size_t readTextResponse(Connection& c, std::string& block) {
@@ -211,7 +247,9 @@ int selectGroup(Connection& c, const std::string& name, std::string& line) {
         return 411;
     }
     sendCommand(c, command);
-    return readStatusLine(c, line);
+    int code = readStatusLine(c, line);
+    if (code == 211) c.selectedGroup = name;
+    return code;
 }
 
 void touchServer() {

@@ -12,8 +12,20 @@ constexpr size_t receiveSize = 8192;
 constexpr size_t textBlockCap = 122780;
 constexpr size_t maxStatusLine = 4096;
 
+struct ssl_st;
+
 struct Connection {
     explicit Connection(bool background) : background(background) {}
+    // The TLS session, when the connection has one.
+    ssl_st* tls = nullptr;
+    // The group the server has selected for this connection, so that a
+    // reopened connection can select it again.
+    std::string selectedGroup;
+    // The command of the exchange under way, sent again once when the
+    // connection turns out to be closed at its start (servers drop idle
+    // connections).
+    std::string openCommand;
+    bool resendable = false;
     // Atomic: the loader closes its connection while the exit routine may
     // run on the other thread.
     std::atomic<int> fd{-1};
@@ -39,13 +51,29 @@ struct ServerName {
 ServerName splitServerName(std::string_view text);
 
 // Looks up the server, connects both connections and prints the progress
-// lines. Every failure ends the process.
+// lines. Every failure ends the process. The server may be given as
+// nntps://host[:port] for TLS from the first byte (port 563).
 void openConnections(const std::string& serverHost);
+
+// Reads both greetings, starts TLS when VELKTLS asks for STARTTLS, sends MODE
+// READER on both and logs in when the server wants it. Returns the second
+// greeting line, which start-up shows.
+std::string greetServer();
+
+// Login names and passwords: where they come from is the caller's (news.auth
+// or a question); `complaint` is the server's answer to a failed try, empty
+// on the first.
+using CredentialSource = bool (*)(std::string& user, std::string& password, const std::string& complaint);
+void setCredentialSource(CredentialSource source);
 void closeConnections();
 void closeConnection(Connection& c);
 
-// Sends every byte; a closed peer ends the process after saving news.grp.
+// Sends a command line: it starts an exchange. A connection found closed
+// then is opened again and the command sent once more; a closed peer
+// otherwise ends the process after saving news.grp.
 size_t sendCommand(Connection& c, std::string_view bytes);
+// Sends text inside an exchange (an article after 340): never sent again.
+size_t sendText(Connection& c, std::string_view bytes);
 
 // Reads one status line (without CR LF, cut at maxStatusLine) and returns its
 // code; 0 when the connection was found closed.

@@ -8,6 +8,8 @@
 #include "files/files.h"
 #include "nntp/nntp.h"
 #include "screens/headers_state.h"
+#include "compose/compose.h"
+#include "files/catalogue.h"
 #include "screens/screens.h"
 
 HeadersView hv;
@@ -267,6 +269,62 @@ void inLineMode(void (*search)()) {
     drawHeaders();
 }
 
+const std::string subscriptionsTitle = [] {
+    std::string t = " These are your subscriptions:";
+    return t.append(80 - t.size(), ' ');
+}();
+
+int subscriptionsScreenResult() {
+    int r;
+    do r = runSubscriptionsScreen(subscriptionsTitle);
+    while (r == -100);
+    return r;
+}
+
+// The subscriptions screen may have deleted groups: the one shown is then
+// looked up again by name, or the next group with entries is chosen.
+int subscriptionsScreen() {
+    std::string shown = subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name;
+    int r = subscriptionsScreenResult();
+    if (r != -1) {
+        hv.currentGroup = r;
+        return showFromTop;
+    }
+    int n = subscriptions.count.load();
+    if (hv.currentGroup < n && subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name == shown) {
+        drawHeaders();
+        return keepLooping;
+    }
+    for (int slot = 0; slot < n; ++slot) {
+        if (subscriptions.slots[static_cast<size_t>(slot)].name == shown) {
+            hv.currentGroup = slot;
+            return showFromTop;
+        }
+    }
+    hv.currentGroup = std::max(0, std::min(hv.currentGroup, n - 1));
+    return chooseNext;
+}
+
+void allGroups() {
+    if (loadingCheck()) return;
+    clearScreen(plainColor);
+    showCursorAt(0, 0);
+    loadAllGroups(true);
+    hideCursor();
+    drawHeaders();
+}
+
+void postToGroup() {
+    clearScreen(plainColor);
+    showCursorAt(2, 0);
+    {
+        std::lock_guard<std::mutex> lock(connectionLock);
+        postNewArticle(subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name);
+    }
+    hideCursor();
+    drawHeaders();
+}
+
 int afterArticleSearch(long found) {
     if (found >= 0) return openCursorArticle();
     print("not found...Press any key\n");
@@ -285,8 +343,14 @@ int dispatch(const Key& k) {
         showHeadersHelp();
     else if (k.isScan(keys::f2) || k.is(keys::enter) || k.isScan(keys::grey))
         return openCursorArticle();
+    else if (k.isScan(keys::f3) || k.is(keys::esc))
+        return subscriptionsScreen();
+    else if (k.isScan(keys::f4))
+        allGroups();
     else if (k.isScan(keys::f5))
         return listAllArticles();
+    else if (k.isScan(keys::f6))
+        postToGroup();
     else if (k.isScan(keys::f7))
         return -1;
     else if (k.isScan(keys::f8))
@@ -434,21 +498,44 @@ bool removeCursorEntry() {
     return true;
 }
 
-void runHeadersScreen() {
+
+namespace {
+
+// Waits for the groups in order and shows the first with entries, saying
+// which had none; false (after saying so) when none has.
+bool chooseFirstGroup() {
     int n = subscriptions.count.load();
-    hv.currentGroup = 0;
     std::string skipped;
-    while (hv.currentGroup < n && !hasEntries(hv.currentGroup)) {
+    for (hv.currentGroup = 0; hv.currentGroup < n; ++hv.currentGroup) {
+        if (hasEntries(hv.currentGroup)) return true;
         std::string line = "No new messages in " +
                            subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name + "\n";
         print(line);
         skipped += line;
-        ++hv.currentGroup;
     }
-    if (hv.currentGroup >= n) {
-        keepAfterExit(skipped);
-        return endScreen("\n\n\nNo new messages\n");
+    keepAfterExit(skipped);
+    endScreen("\n\n\nNo new messages\n");
+    return false;
+}
+
+// A start with -s opens the subscriptions first; leaving them without a
+// choice ends the reader.
+bool chooseInSubscriptions() {
+    startInSubscriptions = 0;
+    hideCursor();
+    int r = subscriptionsScreenResult();
+    if (r == -1) {
+        endScreen(nullptr);
+        return false;
     }
+    hv.currentGroup = r;
+    return true;
+}
+
+} // namespace
+
+void runHeadersScreen() {
+    if (!(startInSubscriptions ? chooseInSubscriptions() : chooseFirstGroup())) return;
     hideCursor();
     for (;;) {
         showGroup();

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/state.h"
+#include "compose/compose.h"
 #include "console/console.h"
 #include "mime/mime.h"
 #include "nntp/nntp.h"
@@ -174,6 +175,14 @@ bool fetchArticle(const std::string& group, long number, std::string& block) {
 
 // "News added to file" stays on the key line until the next key, which
 // then acts as a command of its own.
+void replyOnTheServer() {
+    {
+        std::lock_guard<std::mutex> lock(connectionLock);
+        followUp();
+    }
+    hideCursor();
+}
+
 bool confirmAppend(const std::optional<std::string>& path, Key& next) {
     if (!path) return false;
     writeAt("News added to file " + *path, listRows + 1, 0, confirmColor);
@@ -202,6 +211,12 @@ int keyLoop() {
             return viewerDelete;
         else if (k.isScan(keys::shiftF1))
             rot13Article();
+        else if (k.isScan(keys::f2))
+            replyOnTheServer();
+        else if (k.isScan(keys::f6))
+            replyByMail();
+        else if (k.isScan(keys::f10))
+            cancelArticle();
         else if (k.isScan(keys::f4))
             pending = confirmAppend(appendArticle(std::nullopt), next);
         else if (k.isScan(keys::f5))

@@ -102,7 +102,8 @@ TEST(LoaderFake, EveryNineThousandAndFirstKeyWaitSelectsTheFirstGroup) {
     // Letters are ignored on the headers screen but each one is a key wait.
     s.term().send(std::string(8999, 'x'));
     s.term().settle(300);
-    EXPECT_TRUE(server.commands(0).size() == 1) << "MODE READER only so far";
+    std::vector<std::string> startOnly = {"MODE READER", "STAT"};
+    EXPECT_EQ(server.commands(0), startOnly) << "nothing but the start-up exchanges so far";
     s.term().send("xx");
     ASSERT_TRUE(server.waitForCommand(0, "GROUP g.first"));
     EXPECT_EQ(s.quit(), 0);

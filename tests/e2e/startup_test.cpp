@@ -91,7 +91,7 @@ TEST(Startup, ServerFoundByNamePrintsItsAddressOnce) {
     EXPECT_EQ(out.find("address: ", first + 1), std::string::npos) << out;
 }
 
-TEST(Startup, BothConnectionsSendModeReaderAfterTheGreeting) {
+TEST(Startup, BothConnectionsSendModeReaderAfterTheGreetingAndTheFirstProbesForALogin) {
     FakeNntp server;
     e2e::Session s({server.address(), "-n"});
     ASSERT_EQ(s.term().waitExit(), 0) << s.term().output();
@@ -100,6 +100,7 @@ TEST(Startup, BothConnectionsSendModeReaderAfterTheGreeting) {
         ASSERT_FALSE(cmds.empty()) << conn;
         EXPECT_EQ(cmds[0], "MODE READER") << conn;
     }
+    EXPECT_EQ(server.commands(0)[1], "STAT") << "any command but a few is refused with 480 before a login";
 }
 
 } // namespace

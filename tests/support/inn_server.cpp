@@ -1,4 +1,5 @@
 #include "inn_server.h"
+#include "subprocess.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -46,86 +47,12 @@ bool startsWith(const std::string& s, const std::string& prefix) {
 
 // ---- running instance.sh
 
-struct Result {
-    int status = -1;
-    std::string output; // stdout and stderr together
-};
-
-struct Child {
-    pid_t pid = -1;
-    int input = -1;  // our end of its stdin
-    int output = -1; // our end of its stdout and stderr
-};
-
-Child spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv{const_cast<char*>("/bin/bash"), const_cast<char*>(kScript)};
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    // A socket rather than a pipe for stdin: a child that stops reading gives
-    // us EPIPE instead of a SIGPIPE that would kill the test.
-    int in[2], out[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) fail(errnoText("socketpair"));
-    if (pipe2(out, O_CLOEXEC) != 0) fail(errnoText("pipe"));
-    pid_t pid = fork();
-    if (pid < 0) fail(errnoText("fork"));
-    if (pid == 0) {
-        dup2(in[1], 0);
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        // innd inherits whatever we leave open, e.g. a terminal under test.
-        close_range(3, ~0U, 0);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(in[1]);
-    close(out[1]);
-    return {pid, in[0], out[0]};
-}
-
-void closeInput(Child& c) {
-    close(c.input);
-    c.input = -1;
-}
-
-// Feeds input while collecting output, so neither side can block the other.
-std::string pump(Child& c, const std::string& input) {
-    std::string output;
-    size_t sent = 0;
-    if (input.empty()) closeInput(c);
-    char buf[65536];
-    for (;;) {
-        pollfd fds[2] = {{c.output, POLLIN, 0}, {c.input, POLLOUT, 0}};
-        if (poll(fds, c.input >= 0 ? 2 : 1, -1) < 0) {
-            if (errno == EINTR) continue;
-            fail(errnoText("poll"));
-        }
-        if (c.input >= 0 && fds[1].revents) {
-            ssize_t n = send(c.input, input.data() + sent, input.size() - sent,
-                             MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0) sent += n;
-            if ((n < 0 && errno != EAGAIN && errno != EINTR) || sent == input.size()) closeInput(c);
-        }
-        if (fds[0].revents) {
-            ssize_t n = read(c.output, buf, sizeof buf);
-            if (n > 0) output.append(buf, n);
-            if (n == 0 || (n < 0 && errno != EINTR)) break;
-        }
-    }
-    return output;
-}
+using Result = ProcessResult;
 
 Result runScript(const std::vector<std::string>& args, const std::string& input = "") {
-    Child c = spawn(args);
-    Result r;
-    r.output = pump(c, input);
-    if (c.input >= 0) closeInput(c);
-    close(c.output);
-    int status = 0;
-    while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
+    std::vector<std::string> argv{"/bin/bash", kScript};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv, input);
 }
 
 std::string scriptFailure(const std::string& what, const Result& r) {
@@ -334,6 +261,28 @@ std::string logTail(const std::string& dir) {
     return "\nINN's logs in " + dir + ":\n" + runScript({"log", dir}).output;
 }
 
+// The conversation of ask() with a reader on any port of the instance.
+std::string converse(int port, const std::vector<std::string>& commands) {
+    Connection c(port);
+    std::string greeting = c.readLine();
+    if (!startsWith(greeting, "200") && !startsWith(greeting, "201"))
+        fail("INN greeted with: " + greeting);
+    std::string replies;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        std::string verb = verbOf(commands[i]);
+        if (!c.sendLine(commands[i])) fail("INN hung up before " + commands[i]);
+        std::string code = readReply(c, verb, replies);
+        if (code == "340" || code == "335") {
+            while (++i < commands.size() && c.sendLine(commands[i]) && commands[i] != ".") {
+            }
+            readReply(c, "", replies);
+        }
+        if (verb == "QUIT") return replies;
+    }
+    c.sendLine("QUIT");
+    return replies;
+}
+
 } // namespace
 
 // ---- the server
@@ -474,24 +423,7 @@ std::vector<std::string> InnServer::missingIds(const std::string& group, long af
 }
 
 std::string InnServer::ask(const std::vector<std::string>& commands) {
-    Connection c(port_);
-    std::string greeting = c.readLine();
-    if (!startsWith(greeting, "200") && !startsWith(greeting, "201"))
-        fail("INN greeted with: " + greeting);
-    std::string replies;
-    for (size_t i = 0; i < commands.size(); ++i) {
-        std::string verb = verbOf(commands[i]);
-        if (!c.sendLine(commands[i])) fail("INN hung up before " + commands[i]);
-        std::string code = readReply(c, verb, replies);
-        if (code == "340" || code == "335") {
-            while (++i < commands.size() && c.sendLine(commands[i]) && commands[i] != ".") {
-            }
-            readReply(c, "", replies);
-        }
-        if (verb == "QUIT") return replies;
-    }
-    c.sendLine("QUIT");
-    return replies;
+    return converse(port_, commands);
 }
 
 std::string InnServer::articleById(const std::string& messageId) {
@@ -501,6 +433,50 @@ std::string InnServer::articleById(const std::string& messageId) {
     size_t start = reply.find('\n') + 1;
     size_t end = reply.size() - 2; // the closing ".\n"
     return unstuff(reply.substr(start, end - start));
+}
+
+std::string InnServer::askAt(int port, const std::vector<std::string>& commands) {
+    return converse(port, commands);
+}
+
+int InnServer::startDaemon(const std::string& kind) {
+    std::lock_guard<std::mutex> hold(lazyLock_);
+    auto known = daemonPorts_.find(kind);
+    if (known != daemonPorts_.end()) return known->second;
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        int port = freeLoopbackPort();
+        Result r = runScript({"nnrpd", dir_, kind, std::to_string(port)});
+        if (r.status == 0) return daemonPorts_[kind] = port;
+        if (r.status != kPortTaken) fail(scriptFailure("starting nnrpd (" + kind + ")", r));
+    }
+    fail("nnrpd (" + kind + ") found no free loopback port");
+}
+
+int InnServer::authPort() {
+    return startDaemon("auth");
+}
+
+int InnServer::tlsPort() {
+    return startDaemon("tls");
+}
+
+int InnServer::wrongNamePort() {
+    return startDaemon("wrongname");
+}
+
+void InnServer::addReader(const std::string& user, const std::string& password) {
+    Result r = runScript({"reader", dir_, user}, password + "\n");
+    if (r.status != 0) fail(scriptFailure("adding reader " + user, r));
+}
+
+std::string InnServer::caFile() {
+    std::lock_guard<std::mutex> hold(lazyLock_);
+    if (!tlsMade_) {
+        Result r = runScript({"tls", dir_});
+        if (r.status != 0) fail(scriptFailure("making the test certificates", r));
+        tlsMade_ = true;
+    }
+    return dir_ + "/tls/ca.pem";
 }
 
 std::string uniqueGroupName(const std::string& stem) {

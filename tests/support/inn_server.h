@@ -3,6 +3,8 @@
 // side never see each other's groups or articles.
 #pragma once
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -55,9 +57,31 @@ class InnServer {
     std::string ask(const std::vector<std::string>& commands);
     // The article as text with "\n" line ends, or "" when the server says 430.
     std::string articleById(const std::string& messageId);
+    // ask() on another port of this instance, e.g. authPort().
+    std::string askAt(int port, const std::vector<std::string>& commands);
+
+    // Reader daemons beside the main port, each started on first use (so
+    // that tests which need none stay fast) and stopped with the instance.
+    // They serve the same groups and articles, and take posts.
+
+    // Answers 480 to everything until the reader logs in with AUTHINFO
+    // USER/PASS as one of the users given to addReader.
+    int authPort();
+    void addReader(const std::string& user, const std::string& password);
+    // TLS from the first byte, with a certificate for 127.0.0.1 and
+    // localhost signed by caFile().
+    int tlsPort();
+    // TLS from the first byte, with a certificate for wrong.test signed by
+    // caFile(): only the host name check fails on it.
+    int wrongNamePort();
+    // The PEM file of the instance's own CA. The certificates are made on
+    // first use; from then on STARTTLS on port() works too (before, it
+    // answers 580).
+    std::string caFile();
 
   private:
     bool tryStart();
+    int startDaemon(const std::string& kind);
     void waitForGroup(const std::string& name, bool present);
     long highWater(const std::string& group);
     std::vector<std::string> missingIds(const std::string& group, long after,
@@ -67,6 +91,9 @@ class InnServer {
     std::string dir_;
     int port_ = 0;
     pid_t owner_ = 0;
+    std::mutex lazyLock_; // the daemons and certificates made on first use
+    std::map<std::string, int> daemonPorts_;
+    bool tlsMade_ = false;
 };
 
 // A group name no other test uses: "test.<stem>.<pid>.<counter>".

@@ -11,10 +11,19 @@
 #   instance.sh rnews DIR                   feed an rnews batch from stdin
 #   instance.sh ctl DIR ARGS...             any ctlinnd command
 #   instance.sh log DIR                     the end of INN's logs
+#   instance.sh tls DIR                     make the test CA and the server
+#                                           certificates (once)
+#   instance.sh reader DIR USER             let USER log in on the auth port,
+#                                           with the password from stdin
+#   instance.sh nnrpd DIR KIND PORT         start a reader daemon of its own on
+#                                           PORT: auth (AUTHINFO required), tls
+#                                           (TLS from the first byte) or
+#                                           wrongname (TLS with a certificate
+#                                           for another host)
 #
 # INN insists on running as user news, so everything that touches DIR runs as
 # news (through runuser as root, or sudo otherwise).
-# start exits 3 when PORT is taken, so the caller can pick another.
+# start and nnrpd exit 3 when PORT is taken, so the caller can pick another.
 set -uo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -29,8 +38,9 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -n "$@"; fi
 }
 
+# CONF names another inn.conf in DIR/etc for one call.
 as_news() {
-    local env=(env "INNCONF=$DIR/etc/inn.conf" "HOME=$DIR")
+    local env=(env "INNCONF=$DIR/etc/${CONF:-inn.conf}" "HOME=$DIR")
     if [ "$(id -u)" -eq 0 ]; then
         runuser -u news -- "${env[@]}" "$@"
     elif [ "$(id -un)" = news ]; then
@@ -49,6 +59,13 @@ innd_pid() {
     [ -n "$pid" ] && [ -d "/proc/$pid" ] && echo "$pid"
 }
 
+# fill_template NAME PORT CERT [OUTPUT]: etc/NAME.in with the instance's
+# directory, port and certificate name filled in, as DIR/etc/OUTPUT.
+fill_template() {
+    sed -e "s|@DIR@|$DIR|g" -e "s|@PORT@|$2|g" -e "s|@CERT@|$3|g" "$HERE/etc/$1.in" \
+        >"$DIR/etc/${4:-$1}"
+}
+
 write_config() {
     local port=$1 d
     for d in etc etc/filter db run log http tmp spool/articles spool/overview \
@@ -56,13 +73,18 @@ write_config() {
         mkdir -p "$DIR/$d" || die "cannot create $DIR/$d"
     done
     cp "$HERE"/etc/* "$DIR/etc/" 2>/dev/null
-    sed -e "s|@DIR@|$DIR|g" -e "s|@PORT@|$port|g" "$HERE/etc/inn.conf.in" >"$DIR/etc/inn.conf"
-    rm -f "$DIR/etc/inn.conf.in"
+    rm -f "$DIR"/etc/*.in
+    fill_template inn.conf "$port" localhost
+    # The daemon of the wrong-name port differs only in its certificate.
+    fill_template inn.conf "$port" wrongname inn-wrongname.conf
+    fill_template readers-auth.conf "$port" localhost
+    : >"$DIR/etc/readers.passwd"
     cp "$HERE/active" "$DIR/db/active"
     : >"$DIR/db/active.times"
     : >"$DIR/db/newsgroups"
     : >"$DIR/db/history"
     as_root chown -R news:news "$DIR" || die "cannot hand $DIR to user news"
+    as_root chmod 600 "$DIR/etc/readers.passwd"
     # Readable for whoever started it, for the logs.
     as_root chmod 755 "$DIR"
     as_news test -w "$DIR/db" || die "user news cannot write $DIR (is its parent reachable?)"
@@ -102,9 +124,10 @@ start_watcher() {
     echo $! | as_news tee "$DIR/watcher.pid" >/dev/null
 }
 
-# innd keeps whatever descriptors it inherits, and a pipe held open by a
+# Daemons keep whatever descriptors they inherit, and a pipe held open by a
 # daemon makes whoever reads the other end wait for ever: close them all.
-launch_innd() {
+# launch PROGRAM ARGS...: runs it as news with its output in log/start.log.
+launch() {
     (
         local fd
         for fd in "/proc/$BASHPID/fd/"*; do
@@ -112,9 +135,12 @@ launch_innd() {
             [ "$fd" -gt 2 ] && eval "exec $fd>&-"
         done
         # shellcheck disable=SC2016 # expanded by the inner shell
-        as_news bash -c 'exec "$0" -u </dev/null >>"$1" 2>&1' "$INNBIN/innd" "$DIR/log/start.log"
+        as_news bash -c 'log=$1; shift; exec "$@" </dev/null >>"$log" 2>&1' \
+            launch "$DIR/log/start.log" "$@"
     )
 }
+
+launch_innd() { launch "$INNBIN/innd" -u; }
 
 cmd_start() {
     local port=$1 owner=${2:-}
@@ -136,7 +162,8 @@ cmd_start() {
 # Processes started for this instance: innd and the nnrpd it forked carry
 # its INNCONF, also after innd has gone.
 instance_pids() {
-    as_root grep -lzxF "INNCONF=$DIR/etc/inn.conf" /proc/[0-9]*/environ 2>/dev/null |
+    as_root grep -lzxF -e "INNCONF=$DIR/etc/inn.conf" -e "INNCONF=$DIR/etc/inn-wrongname.conf" \
+        /proc/[0-9]*/environ 2>/dev/null |
         sed -e 's|^/proc/||' -e 's|/environ$||' | grep -vx "$$"
 }
 
@@ -195,6 +222,67 @@ cmd_watch() {
     if [ -n "${VELK_KEEP_INN:-}" ]; then cmd_stop; else cmd_remove; fi
 }
 
+# A CA of the instance's own and two server certificates signed by it: one
+# for the names the tests connect to, one for a host they never use (so
+# that only the host name check fails on it). Made on first use: openssl
+# would add a tenth to every start. Built aside, then moved into place, so
+# a half-made set is never used.
+make_certificate() {
+    local dir=$1 name=$2 san=$3 first=${3#*:}
+    printf 'subjectAltName=%s\nextendedKeyUsage=serverAuth\n' "$san" >"$dir/$name.ext"
+    openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+        -subj "/CN=${first%%,*}" -keyout "$dir/$name.key" -out "$dir/$name.csr" 2>/dev/null &&
+        openssl x509 -req -in "$dir/$name.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" \
+            -set_serial "0x$(openssl rand -hex 8)" -days 30 -extfile "$dir/$name.ext" \
+            -out "$dir/$name.pem" 2>/dev/null
+}
+
+cmd_tls() {
+    [ -d "$DIR/tls" ] && return 0
+    local new
+    new=$(mktemp -d "$DIR/tls.XXXXXX") || die "cannot create a directory in $DIR"
+    openssl req -x509 -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+        -subj "/CN=velk test CA" -addext "basicConstraints=critical,CA:TRUE" \
+        -addext "keyUsage=critical,keyCertSign,cRLSign" -days 30 \
+        -keyout "$new/ca.key" -out "$new/ca.pem" 2>/dev/null &&
+        make_certificate "$new" localhost "DNS:localhost,IP:127.0.0.1" &&
+        make_certificate "$new" wrongname "DNS:wrong.test" ||
+        die "openssl could not make the test certificates"
+    rm -f "$new"/*.csr "$new"/*.ext "$new/ca.key"
+    chmod 755 "$new" && chmod 644 "$new"/*.pem && chmod 600 "$new"/*.key
+    as_root chown -R news:news "$new" && mv "$new" "$DIR/tls" || die "cannot install $DIR/tls"
+}
+
+cmd_reader() {
+    local user=$1 hash
+    [[ -n $user && $user != *[:[:space:]]* ]] || die "bad user name '$user'"
+    hash=$(openssl passwd -6 -stdin) || die "openssl passwd failed"
+    echo "$user:$hash" | as_news tee -a "$DIR/etc/readers.passwd" >/dev/null
+}
+
+# nnrpd -D binds and listens before it forks, so its status says whether it
+# got the port.
+cmd_nnrpd() {
+    local kind=$1 port=$2 conf=inn.conf args=(-D -b 127.0.0.1 -p "$2")
+    case $kind in
+    auth) args+=(-c readers-auth.conf) ;;
+    tls) args+=(-S) ;;
+    wrongname) args+=(-S) conf=inn-wrongname.conf ;;
+    *) die "unknown reader daemon $kind" ;;
+    esac
+    [ "$kind" = auth ] || cmd_tls
+    if port_taken "$port"; then exit 3; fi
+    if ! CONF=$conf launch "$INNBIN/nnrpd" "${args[@]}"; then
+        if port_taken "$port"; then exit 3; fi
+        die "nnrpd ($kind) did not start on port $port"
+    fi
+    for _ in $(seq 1 100); do
+        port_taken "$port" && return 0
+        sleep 0.02
+    done
+    die "nnrpd ($kind) does not listen on port $port"
+}
+
 cmd_rnews() {
     as_news "$INNBIN/rnews" -N -v || die "rnews failed"
     ctl flush '' >/dev/null || die "flush failed"
@@ -202,7 +290,7 @@ cmd_rnews() {
 
 main() {
     local cmd=${1:-}
-    [ $# -ge 2 ] || die "usage: instance.sh start|stop|remove|newgroup|rmgroup|rnews|ctl|log DIR ..."
+    [ $# -ge 2 ] || die "usage: instance.sh COMMAND DIR ... (see the top of instance.sh)"
     DIR=$(cd "$2" 2>/dev/null && pwd) || die "no directory $2"
     shift 2
     case $cmd in
@@ -215,6 +303,9 @@ main() {
     rnews) cmd_rnews ;;
     ctl) ctl_verbose "$@" ;;
     log) as_news tail -n 20 "$DIR/log/news" "$DIR/log/errlog" "$DIR/log/start.log" ;;
+    tls) cmd_tls ;;
+    reader) cmd_reader "$@" ;;
+    nnrpd) cmd_nnrpd "$@" ;;
     *) die "unknown command $cmd" ;;
     esac
 }

@@ -1,0 +1,66 @@
+// Prompts and messages that every composition flow shares.
+#include <cstdlib>
+
+#include "compose/private.h"
+#include "console/console.h"
+#include "screens/article_view.h"
+
+std::string senderAddress() {
+    if (auto user = environmentValue("VELKUSER")) return *user;
+    print("Enter from         --> ");
+    return readLine(answerCapacity);
+}
+
+Composer composer(const std::string& sender) {
+    return {sender, environmentValue("ORGANIZATION"), newsDate()};
+}
+
+bool askYes(const char* question) {
+    print(question);
+    return isYes(readChar());
+}
+
+std::string withName(const char* format, const std::string& name) {
+    std::string text = format;
+    size_t at = text.find("%s");
+    return at == std::string::npos ? text : text.replace(at, 2, name);
+}
+
+void sayKept(const std::string& fileName) {
+    print("Your text is kept in " + fileName + "\n");
+}
+
+bool createdOrSaid(const ComposeFile& f) {
+    if (f.created()) return true;
+    print(withName(cannotOpenTemp, f.name()));
+    waitForKey();
+    return false;
+}
+
+bool closedOrSaid(ComposeFile& f) {
+    if (f.close()) return true;
+    print(withName("Could not write temp file %s\n. Press any key.", f.name()));
+    waitForKey();
+    return false;
+}
+
+bool editedOrSaid(ComposeFile& f) {
+    ProgramResult r = runEditor(f.name());
+    if (r.ok()) return true;
+    f.keep();
+    if (!r.started)
+        print("Could not run the editor: " + r.error + "\n");
+    else if (r.status < 0)
+        print("The editor was stopped by a signal.\n");
+    else
+        print("The editor ended with exit status " + std::to_string(r.status) + ".\n");
+    sayKept(f.name());
+    print("Nothing was sent. Press any key.\n");
+    waitForKey();
+    return false;
+}
+
+void offerQuote(ComposeFile& f) {
+    if (askYes("Would you like to load the news that you are replying to (y/n) ?\n"))
+        f.write(quoteArticle(articleView.lines, quoteChar(getenv("VELKQUOTE"))));
+}

@@ -1,0 +1,44 @@
+// A follow-up article to the shown one, posted to its newsgroups.
+#include "compose/compose.h"
+#include "compose/private.h"
+#include "console/console.h"
+#include "screens/article_view.h"
+
+namespace {
+
+const PostMessages followUpMessages = {
+    cannotOpenTemp,
+    "posting not allowed for this group.  Press any key.\n",
+    "Posting...Please be patient\n",
+    "posted ok. Press a key.\n",
+    "posting failed.  Press a key.\n",
+    true,
+};
+
+void composeFollowUp() {
+    std::string sender = senderAddress();
+    if (sender.empty()) return;
+    auto header = followUpHeader(articleView.raw, composer(sender));
+    if (!header) return;
+
+    ComposeFile f;
+    if (!createdOrSaid(f)) return;
+    f.write(*header);
+    offerQuote(f);
+    print(appendSignature(f, "Warning: couldn't find signature %s ...\n"));
+    if (!closedOrSaid(f)) return;
+    print("OK. Just a second, please\n");
+    if (!editedOrSaid(f)) return;
+    if (!askYes("\nContinue with REPLY (y/n)? ")) return;
+    if (sendArticleFile(f.name(), followUpMessages, f.name()) != PostResult::posted) f.keep();
+}
+
+} // namespace
+
+void followUp() {
+    clearScreen(plainColor);
+    showCursorAt(2, 2);
+    composeFollowUp();
+    hideCursor();
+    drawPage();
+}

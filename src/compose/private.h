@@ -1,0 +1,183 @@
+// What the composition files share: the composed file, header lookup and
+// building, quoting, the editor and mailer, and the POST exchange.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Input fields keep their capacities; the texts built from them have none.
+constexpr size_t answerCapacity = 127;
+constexpr size_t recipientCapacity = 255;
+
+// $TMPDIR or /tmp, ending in "/".
+std::string temporaryDirectory();
+
+// The composed file: new, unique, mode 0600, in $TMPDIR or /tmp. It is
+// removed when the object goes, unless keep() was called: every way out
+// that does not hand the text to the user removes it.
+class ComposeFile {
+  public:
+    ComposeFile();
+    ~ComposeFile();
+    ComposeFile(const ComposeFile&) = delete;
+    ComposeFile& operator=(const ComposeFile&) = delete;
+
+    bool created() const { return fd_ >= 0 || closed_; }
+    const std::string& name() const { return name_; }
+    // False once any write failed.
+    bool write(std::string_view text);
+    bool close();
+    void keep() { kept_ = true; }
+    bool kept() const { return kept_; }
+
+  private:
+    std::string name_;
+    int fd_ = -1;
+    bool closed_ = false;
+    bool failed_ = false;
+    bool kept_ = false;
+};
+
+// Date line value: local time, C-locale names, and $TZ after a blank when set.
+std::string newsDate();
+std::string newsDate(time_t when);
+// The X-Newsreader value.
+std::string newsreaderId();
+
+// An environment value, or nothing when unset or empty. The value ends at
+// its first line end, so that it cannot add header lines.
+std::optional<std::string> environmentValue(const char* name);
+
+// Display lines of the viewer: the first line starting with `name`,
+// compared without regard to case; -1 when none.
+int findHeaderLine(const std::vector<std::string>& lines, std::string_view name);
+bool isBlankLine(std::string_view line);
+
+// A header line of the article as received (CR LF, dot-stuffed), whole and
+// unfolded, looked up in the header block only, without regard to case.
+std::optional<std::string> articleHeader(std::string_view raw, std::string_view name);
+// The value after "Name:" with leading blanks dropped.
+std::string headerValue(std::string_view line);
+
+// "Re: " and the subject with one leading "re: " dropped; nothing when the
+// value is empty.
+std::optional<std::string> replySubject(std::string_view subjectLine);
+// The parent's References followed by its Message-ID; empty when neither.
+std::string buildReferences(std::string_view raw);
+// The bracketed identifier of a Message-ID value: from its first "<" to the
+// first ">" after it (or the end); empty without "<".
+std::string messageIdentifier(std::string_view value);
+// The address of a From value ("Name <a@b>", "a@b (Name)", "a@b"), lower case.
+std::string mailAddress(std::string_view value);
+
+// One header line, folded at blanks where it grows past 78 columns (servers
+// refuse lines past 998), ending with "\n".
+std::string headerLine(std::string_view line);
+
+struct Composer {
+    std::string sender;
+    std::optional<std::string> organization;
+    std::string date;
+};
+std::string newArticleHeader(const std::string& group, const std::string& distribution,
+                             const std::string& subject, const Composer& c);
+// Nothing when the article's Subject value is empty (the reply is dropped).
+std::optional<std::string> followUpHeader(std::string_view raw, const Composer& c);
+// The typed recipient, else the article's From value ("" without a From
+// line); nothing when that value is empty.
+std::optional<std::string> replyRecipient(std::string_view raw, const std::string& typed);
+std::optional<std::string> mailReplyHeader(std::string_view raw, const std::string& recipient,
+                                           const Composer& c);
+
+// '>' unless VELKQUOTE's value is the decimal code of a letter, digit,
+// punctuation mark or blank.
+char quoteChar(const char* setting);
+// The attribution and the quoted body of the display lines.
+std::string quoteArticle(const std::vector<std::string>& lines, char quote);
+
+// The signature block ("\n--\n" and the file's text); nothing when the
+// file cannot be read or is no text (a NUL byte, or too long).
+enum class SignatureProblem { none, missing, notText };
+SignatureProblem readSignature(const std::string& path, std::string& block);
+// Appends $VELKSIGNATURE's signature; returns the warning to show (empty
+// when there is none), `missingFormat` naming a file that cannot be read.
+std::string appendSignature(ComposeFile& file, const char* missingFormat);
+
+std::string shellQuoted(std::string_view text);
+// VELKEDITOR with its first %s replaced by the quoted name (appended when it
+// has none); else $VISUAL, $EDITOR, vi with the name appended.
+std::string editorCommand(const char* velkEditor, const char* visual, const char* editor,
+                          const std::string& fileName);
+
+struct ProgramResult {
+    bool started = false;
+    int status = 0;     // the exit status once started; -1 after a signal
+    std::string error;  // why it could not be started
+    std::string output; // what it printed, when captured
+    bool ok() const { return started && status == 0; }
+};
+// Runs the editor on the file with the terminal handed over.
+ProgramResult runEditor(const std::string& fileName);
+
+std::vector<std::string> mailerArguments(const std::string& program, const std::string& sender,
+                                         const std::string& recipient);
+// Hands the file to sendmail (or $VELKSENDMAIL) on standard input.
+ProgramResult sendViaMailer(const std::string& fileName, const std::string& sender,
+                            const std::string& recipient);
+
+// The article as it goes to the server after POST: every line ending in
+// CR LF, dot-stuffed, a 0x1A at the very end dropped, the terminating line
+// appended.
+std::string encodeArticle(std::string_view text);
+
+// What a posting flow prints at each step of the POST exchange.
+struct PostMessages {
+    const char* cannotOpen;
+    const char* refused;
+    const char* progress;
+    const char* posted;
+    const char* failed;
+    bool waitForKeys;
+};
+enum class PostResult { cannotOpen, refused, posted, failed };
+// `keptFile`, when given, is named as the keeper of the text when the
+// article cannot be sent.
+PostResult sendArticleFile(const std::string& path, const PostMessages& m,
+                           const std::string& keptFile);
+
+// Sends text of any length on the foreground connection.
+void sendText(std::string_view text);
+
+// Line-mode pieces shared by the flows.
+// VELKUSER, or the answer to the from prompt; empty when the user gave up.
+std::string senderAddress();
+Composer composer(const std::string& sender);
+// Prints the question and reads one key without echo: y or Y.
+bool askYes(const char* question);
+// The format with its first %s replaced by the name.
+std::string withName(const char* format, const std::string& name);
+// Names the file that keeps the user's text.
+void sayKept(const std::string& fileName);
+
+constexpr const char* cannotOpenTemp = "Could not open temp file %s\n. Press any key.";
+// Each says why and waits for a key when the step fails; an editor that
+// fails leaves the text kept and named.
+bool createdOrSaid(const ComposeFile& f);
+bool closedOrSaid(ComposeFile& f);
+bool editedOrSaid(ComposeFile& f);
+// Asks whether to quote the shown article, and quotes it.
+void offerQuote(ComposeFile& f);
+
+// The cancel control message for the article as received, or the reason
+// there is none (the message to show).
+struct CancelPlan {
+    std::string problem;
+    std::string from; // the From value, to check the article is the user's
+    std::string message;
+};
+CancelPlan planCancel(std::string_view raw);
+// The user's address is the address in the article's From value.
+bool isOwnArticle(std::string_view fromValue, std::string_view user);

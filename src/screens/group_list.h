@@ -1,0 +1,59 @@
+// The list shared by the subscriptions screen and the group marking list:
+// the rows and marks of the group catalogue in a frame of title and key
+// line, the line colours, the cursor and paging arithmetic, and the search.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "console/console.h"
+
+// The entry under the cursor and the entry on the first list row.
+struct GroupListPosition {
+    int cursor = 0;
+    int top = 0;
+    bool operator==(const GroupListPosition&) const = default;
+};
+
+enum class ListMove { up, down, quietDown, pageUp, pageDown, home, end };
+
+// What a move leaves to be shown.
+enum class ListChange { none, refused, cursorLines, page };
+
+// Moves over `count` entries shown `rows` at a time.
+ListChange moveInList(GroupListPosition& p, ListMove move, int count, int rows);
+
+class GroupList {
+  public:
+    GroupList(GroupListPosition& position, std::string title, const char* keyLine)
+        : position_(position), title_(std::move(title)), keyLine_(keyLine) {}
+
+    int count() const;
+    int cursor() const { return position_.cursor; }
+    void redraw() const;
+    // Rewrites an entry's line in its colour when it is on screen.
+    void drawEntry(int index) const;
+    // Takes the movement keys; false for any other key.
+    bool move(const Key& k);
+    void apply(ListMove move);
+    // Flips the cursor entry's mark; with `markColumn` its first character
+    // shows it too.
+    void toggleMark(bool markColumn);
+    // From the first entry with a pattern asked for, or (repeat) after the
+    // cursor with the stored one.
+    void search(std::string& pattern, bool repeat);
+    void showHelp(std::initializer_list<const char*> lines) const;
+    // Line mode: the screen cleared in attribute 7, the cursor on the row.
+    void enterLineMode(int row) const;
+    void leaveLineMode() const;
+    // Takes an entry out with its mark; a cursor on the last entry moves up.
+    void removeEntry(int index);
+    // The cursor on an entry and on screen.
+    void keepCursorInView();
+
+  private:
+    unsigned char colour(int index) const;
+    GroupListPosition& position_;
+    std::string title_;
+    const char* keyLine_;
+};

@@ -1,0 +1,66 @@
+// The group marking list: the catalogue's groups, marked for subscription.
+#include <mutex>
+
+#include "compose/compose.h"
+#include "files/catalogue.h"
+#include "nntp/nntp.h"
+#include "screens/group_list.h"
+#include "screens/screens.h"
+#include "screens/search.h"
+
+namespace {
+
+const char* const keyLine =
+    " F1=HLP  F2=  F3=SAVE/RETURN  F4=SRCH  F5= REPEAT SRCH  F6=POST  F7=  F8=  F9=  ";
+
+void showMarkingHelp(const GroupList& list) {
+    list.showHelp({"F1 - HELP (this screen).",
+                   "F3 - Subscribe to all marked groups and Exit to the msg headers screen.",
+                   "F4 - Search for a pattern (no wild cards allowed).",
+                   "F5 - Repeat search using the same pattern starting from the next line."});
+}
+
+void postToCursorGroup(const GroupList& list) {
+    if (list.count() == 0) return;
+    list.enterLineMode(2);
+    {
+        // The loader is not sending now; the lock is what posting expects.
+        std::lock_guard<std::mutex> g(connectionLock);
+        postNewArticle(std::string(catalogue.rows[list.cursor()].substr(1)));
+    }
+    list.leaveLineMode();
+}
+
+// False when the key leaves the list.
+bool act(GroupList& list, const Key& k) {
+    if (list.move(k)) return true;
+    if (k.is(keys::space) || k.is(keys::enter)) {
+        if (list.count() == 0) return true;
+        list.toggleMark(true);
+        list.apply(ListMove::down);
+    } else if (k.isScan(keys::f1)) {
+        showMarkingHelp(list);
+    } else if (k.isScan(keys::f3) || k.is(keys::esc)) {
+        return false;
+    } else if (k.isScan(keys::f4) || k.isScan(keys::f5)) {
+        list.search(searchPattern, k.isScan(keys::f5));
+    } else if (k.isScan(keys::f6)) {
+        postToCursorGroup(list);
+    }
+    return true;
+}
+
+} // namespace
+
+void runGroupMarkingList(const std::string& title) {
+    GroupListPosition position;
+    GroupList list(position, title, keyLine);
+    hideCursor();
+    list.redraw();
+    do
+        touchServer();
+    while (act(list, readKey()));
+    // The caller goes on in line mode.
+    clearScreen(plainColor);
+    showCursorAt(0, 0);
+}
