@@ -23,7 +23,7 @@ void post(const std::string& message) {
         print("posting not allowed for this group.\n");
         return;
     }
-    sendText(encodeArticle(message));
+    sendArticleText(encodeArticle(message));
     bool ok = readStatusLine(foregroundConnection, line) / 100 == 2;
     if (!ok) print(line.empty() ? "" : line + "\n");
     print(ok ? "Cancellation sent ok.\n" : "Cancellation failed.\n");

@@ -149,7 +149,7 @@ PostResult sendArticleFile(const std::string& path, const PostMessages& m,
                            const std::string& keptFile);
 
 // Sends text of any length on the foreground connection.
-void sendText(std::string_view text);
+void sendArticleText(std::string_view text);
 
 // Line-mode pieces shared by the flows.
 // VELKUSER, or the answer to the from prompt; empty when the user gave up.

@@ -49,10 +49,12 @@ std::string encodeArticle(std::string_view text) {
     return out + ".\r\n";
 }
 
-void sendText(std::string_view text) {
+// The article goes out in sends of at most maxSend bytes; inside the POST
+// exchange, so a loss here is never answered by sending it again.
+void sendArticleText(std::string_view text) {
     while (!text.empty()) {
         size_t n = std::min(text.size(), maxSend);
-        sendCommand(foregroundConnection, text.substr(0, n));
+        sendText(foregroundConnection, text.substr(0, n));
         text.remove_prefix(n);
     }
 }
@@ -75,7 +77,7 @@ PostResult sendArticleFile(const std::string& path, const PostMessages& m,
         return PostResult::refused;
     }
     print(m.progress);
-    sendText(encodeArticle(text));
+    sendArticleText(encodeArticle(text));
     if (readStatusLine(foregroundConnection, line) / 100 == 2) {
         finish(m.posted, "", m.waitForKeys);
         return PostResult::posted;

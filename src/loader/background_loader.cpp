@@ -58,7 +58,11 @@ void loadGroup(int slot) {
 }
 
 void backgroundLoader() {
-    for (int slot = 0; slot < subscriptions.count.load(); ++slot) {
+    // The table as it stood at the start: the new-group check has finished,
+    // and what the screens add once the last group is loaded they load
+    // themselves.
+    const int count = subscriptions.count.load();
+    for (int slot = 0; slot < count; ++slot) {
         loadGroup(slot);
         subscriptions.loadedEvents[slot].post();
     }
