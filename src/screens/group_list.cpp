@@ -116,6 +116,11 @@ void GroupList::apply(ListMove move) {
 }
 
 bool GroupList::move(const Key& k) {
+    if (k.isScan(keys::resize)) {
+        keepCursorInView();
+        redraw();
+        return true;
+    }
     for (const KeyMove& m : movementKeys) {
         if (k.isScan(m.scan)) {
             apply(m.move);
@@ -152,12 +157,13 @@ void GroupList::search(std::string& pattern, bool repeat) {
     leaveLineMode();
 }
 
-void GroupList::showHelp(std::initializer_list<const char*> lines) const {
+void GroupList::showHelp(std::initializer_list<HelpLine> lines) const {
     clearScreen(plainColor);
     int row = 0;
-    for (const char* line : lines) {
-        std::string text = line;
+    for (const HelpLine& line : lines) {
+        std::string text = line.text;
         text.resize(std::max<size_t>(text.size(), helpWidth), ' ');
+        if (*line.alternate) text += std::string(" or ") + line.alternate;
         writeAt(text, row++, 0, statusColor);
     }
     writeAt("Press any Key to return.", helpReturnRow, 0, cursorColor);

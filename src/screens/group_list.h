@@ -33,7 +33,8 @@ class GroupList {
     void redraw() const;
     // Rewrites an entry's line in its colour when it is on screen.
     void drawEntry(int index) const;
-    // Takes the movement keys; false for any other key.
+    // Takes the movement keys and a change of the terminal's size; false
+    // for any other key.
     bool move(const Key& k);
     void apply(ListMove move);
     // Flips the cursor entry's mark; with `markColumn` its first character
@@ -42,7 +43,12 @@ class GroupList {
     // From the first entry with a pattern asked for, or (repeat) after the
     // cursor with the stored one.
     void search(std::string& pattern, bool repeat);
-    void showHelp(std::initializer_list<const char*> lines) const;
+    // Each help line with the character key that also does it, if any.
+    struct HelpLine {
+        const char* text;
+        const char* alternate;
+    };
+    void showHelp(std::initializer_list<HelpLine> lines) const;
     // Line mode: the screen cleared in attribute 7, the cursor on the row.
     void enterLineMode(int row) const;
     void leaveLineMode() const;

@@ -13,11 +13,15 @@ namespace {
 const char* const keyLine =
     " F1=HLP  F2=  F3=SAVE/RETURN  F4=SRCH  F5= REPEAT SRCH  F6=POST  F7=  F8=  F9=  ";
 
+const std::initializer_list<Alternate> alternates = {
+    {'1', keys::f1}, {'3', keys::f3}, {'4', keys::f4}, {'5', keys::f5}, {'6', keys::f6}};
+
 void showMarkingHelp(const GroupList& list) {
-    list.showHelp({"F1 - HELP (this screen).",
-                   "F3 - Subscribe to all marked groups and Exit to the msg headers screen.",
-                   "F4 - Search for a pattern (no wild cards allowed).",
-                   "F5 - Repeat search using the same pattern starting from the next line."});
+    list.showHelp(
+        {{"F1 - HELP (this screen).", "1"},
+         {"F3 - Subscribe to all marked groups and Exit to the msg headers screen.", "3"},
+         {"F4 - Search for a pattern (no wild cards allowed).", "4"},
+         {"F5 - Repeat search using the same pattern starting from the next line.", "5"}});
 }
 
 void postToCursorGroup(const GroupList& list) {
@@ -59,7 +63,7 @@ void runGroupMarkingList(const std::string& title) {
     list.redraw();
     do
         touchServer();
-    while (act(list, readKey()));
+    while (act(list, withAlternates(readKey(), alternates)));
     // The caller goes on in line mode.
     clearScreen(plainColor);
     showCursorAt(0, 0);

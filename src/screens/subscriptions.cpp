@@ -53,11 +53,17 @@ int buildLines() {
     return firstLoading;
 }
 
+const std::initializer_list<Alternate> alternates = {
+    {'1', keys::f1}, {'2', keys::f2}, {'3', keys::f3}, {'4', keys::f4}, {'5', keys::f5},
+    {'6', keys::f6}, {'7', keys::f7}, {'8', keys::f8}, {'0', keys::f10}};
+
 void showSubscriptionsHelp(const GroupList& list) {
-    list.showHelp({"F1 - HELP (this screen).", "F2 - Add a group to the list of subscriptions.",
-                   "F3 - Subscribe to all marked groups and Exit to the msg headers screen.",
-                   "F4 - Search for a pattern (no wild cards allowed).",
-                   "F5 - Repeat search using the same pattern starting from the next line."});
+    list.showHelp(
+        {{"F1 - HELP (this screen).", "1"},
+         {"F2 - Add a group to the list of subscriptions.", "2"},
+         {"F3 - Subscribe to all marked groups and Exit to the msg headers screen.", "3"},
+         {"F4 - Search for a pattern (no wild cards allowed).", "4"},
+         {"F5 - Repeat search using the same pattern starting from the next line.", "5"}});
 }
 
 // A slot that is loaded and has subject lines, rebuilt once when empty.
@@ -131,14 +137,13 @@ int act(GroupList& list, const Key& k) {
 } // namespace
 
 std::string subscriptionLine(int slot) {
-    char line[160];
     const Subscription& s = slotAt(slot);
+    std::string line = padColumns(s.name, 50);
     if (isLoaded(slot))
-        snprintf(line, sizeof line, "%-50.50sLoaded         %zu messages", s.name.c_str(),
-                 s.headers.size());
+        line += "Loaded         " + std::to_string(s.headers.size()) + " messages";
     else
-        snprintf(line, sizeof line, "%-50.50sBeing loaded", s.name.c_str());
-    return std::string(line).substr(0, screenColumns);
+        line += "Being loaded";
+    return std::string(fitColumns(line, screenColumns));
 }
 
 int runSubscriptionsScreen(const std::string& title) {
@@ -151,7 +156,7 @@ int runSubscriptionsScreen(const std::string& title) {
     do {
         touchServer();
         firstLoading = refreshLoadStates(list, firstLoading);
-        result = act(list, readKey());
+        result = act(list, withAlternates(readKey(), alternates));
     } while (result == stayOnScreen);
     catalogue.rows.release();
     return result;

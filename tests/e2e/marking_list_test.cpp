@@ -147,9 +147,19 @@ TEST_F(MarkingList, HelpShowsFourLinesAndTheReturnLineOnRowTwenty) {
     auto& s = *session;
     auto& t = s.term();
     s.press(Key::F1);
-    EXPECT_EQ(t.row(0), "F1 - HELP (this screen).");
-    EXPECT_EQ(t.row(1), "F3 - Subscribe to all marked groups and Exit to the msg headers screen.");
-    EXPECT_EQ(t.row(3), "F5 - Repeat search using the same pattern starting from the next line.");
+    // Each line as it stands, then the character key that also does it.
+    auto withAlternate = [](std::string text, const char* key) {
+        return text.append(71 - text.size(), ' ') + key;
+    };
+    EXPECT_EQ(t.row(0), withAlternate("F1 - HELP (this screen).", " or 1"));
+    EXPECT_EQ(
+        t.row(1),
+        withAlternate("F3 - Subscribe to all marked groups and Exit to the msg headers screen.",
+                      " or 3"));
+    EXPECT_EQ(
+        t.row(3),
+        withAlternate("F5 - Repeat search using the same pattern starting from the next line.",
+                      " or 5"));
     EXPECT_EQ(t.row(4), "");
     EXPECT_EQ(t.row(20), "Press any Key to return.");
     expectAttribute(t, 20, cursorColor);

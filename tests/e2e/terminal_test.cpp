@@ -75,6 +75,43 @@ TEST(Terminal, ResizeMovesTheKeyLinesAndKeepsTheCursorEntryVisible) {
     EXPECT_EQ(s.quit(), 0);
 }
 
+TEST(Terminal, SubscriptionsScreenFollowsAResizeAndTakesItsAlternates) {
+    FakeNntp server;
+    serve(server);
+    e2e::TempDir etc;
+    std::string groups;
+    for (int i = 0; i < 30; ++i)
+        groups += "g.one\n";
+    etc.write("news.grp", groups + "g.two\n");
+    e2e::Session s(etc, {server.address(), "-n"});
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(1, "1 Odd one")) << t.screen();
+    t.send("3");
+    ASSERT_TRUE(s.show(0, " These are your subscriptions:")) << t.screen();
+    const std::string subsKeys =
+        " F1=HLP F2=ADD F3=HDRS F4=SRCH F5=RPT SRC F6=POST F7=DEL F8=ALL F10=GOTO Q=QUIT";
+    EXPECT_EQ(t.row(23), subsKeys);
+    s.press(Key::End);
+    t.resize(40, 80);
+    t.settle(300);
+    EXPECT_EQ(t.row(38), subsKeys) << t.screen();
+    EXPECT_NE(t.row(23), subsKeys) << "nothing stale stays where the key line was";
+    EXPECT_EQ(t.row(22).rfind("g.two", 0), 0u) << t.screen();
+    t.resize(24, 80);
+    t.settle(300);
+    EXPECT_EQ(t.row(22), subsKeys) << t.screen();
+    EXPECT_EQ(t.row(21).rfind("g.two", 0), 0u)
+        << "the cursor entry stays on the screen: " << t.screen();
+    t.send("1");
+    ASSERT_TRUE(s.showText("F2 - Add a group to the list of subscriptions.")) << t.screen();
+    EXPECT_NE(t.screen().find(" or 2"), std::string::npos) << t.screen();
+    t.send("x");
+    ASSERT_TRUE(s.show(0, " These are your subscriptions:")) << t.screen();
+    t.send("0");
+    ASSERT_TRUE(s.show(1, "1 Lonely")) << "F10's alternate opens the group: " << t.screen();
+    EXPECT_EQ(s.quit(), 0);
+}
+
 struct AlternateCase {
     const char* name;
     std::string keys;  // typed after the list is shown
