@@ -2,6 +2,7 @@
 // text, and every cut counts display columns.
 #include <gtest/gtest.h>
 
+#include "e2e/compose_support.h"
 #include "e2e/session.h"
 #include "support/fake_nntp.h"
 #include "support/inn_server.h"
@@ -83,6 +84,35 @@ TEST_F(Charsets, SubjectsAndBodiesShowDecoded) {
     std::string copy = etc.read("useful.new");
     EXPECT_NE(copy.find("Sch=C3=B6ne Gr=C3=BC=C3=9Fe"), std::string::npos)
         << "a copy keeps the article's bytes";
+    s.press(Key::Esc);
+    EXPECT_EQ(s.quit(), 0);
+}
+
+TEST_F(Charsets, FollowUpSubjectIsTheRawOriginalWithOneRe) {
+    e2e::FakeEditor editor({"An answer.\n"});
+    e2e::TempDir tmp;
+    e2e::Session s(etc, {InnServer::shared().address(), "-n"},
+                   {{"VELKEDITOR", editor.command()},
+                    {"VELKUSER", "Tester <tester@velk.test>"},
+                    {"VELKSIGNATURE", testsupport::kUnset},
+                    {"ORGANIZATION", testsupport::kUnset},
+                    {"TMPDIR", tmp.path()}});
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(1, "1 Ça marche")) << t.screen();
+    s.press(Key::F2);
+    ASSERT_TRUE(s.showText("Subject: Ça marche")) << t.screen();
+    s.press(Key::F2);
+    ASSERT_TRUE(s.showText("(y/n) ?")) << t.screen();
+    t.send("n");
+    ASSERT_TRUE(s.showText("Continue with REPLY (y/n)?")) << t.screen();
+    t.send("y");
+    ASSERT_TRUE(s.showText("posted ok. Press a key.")) << t.screen();
+    long posted = e2e::highWater(InnServer::shared(), group);
+    ASSERT_EQ(posted, 7) << "the follow-up arrived";
+    e2e::SplitArticle a =
+        e2e::splitArticle(e2e::articleByNumber(InnServer::shared(), group, posted));
+    EXPECT_EQ(e2e::headerOf(a.headers, "Subject"), "Re: =?UTF-8?Q?=C3=87a_marche?=");
+    t.send(" ");
     s.press(Key::Esc);
     EXPECT_EQ(s.quit(), 0);
 }
