@@ -9,4 +9,11 @@ cmake --build build-bench -j"$(nproc)" --target loader_bench memory_bench catalo
 build-bench/bench/loader_bench 200 100
 build-bench/bench/memory_bench 100000
 build-bench/bench/headers_bench 100000
+build-bench/bench/decode_bench 100000
 build-bench/bench/catalogue_bench 100000
+cmake --build build-bench -j"$(nproc)" --target startup_bench article_bench
+build-bench/bench/loader_bench 20 5000
+build-bench/bench/startup_bench 20 5000
+build-bench/bench/article_bench 16000
+cmake --build build-bench -j"$(nproc)" --target roundtrip_bench
+build-bench/bench/roundtrip_bench 200

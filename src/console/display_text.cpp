@@ -81,6 +81,10 @@ namespace {
 
 // The width of the character at the start and its length in bytes.
 int measure(std::string_view s, size_t& len) {
+    if (static_cast<unsigned char>(s[0]) < 0x80) {
+        len = 1; // ASCII, controls included: they show as one-column pictures
+        return 1;
+    }
     char32_t c;
     len = decodeUtf8(s, c);
     if (len == 0) {

@@ -68,12 +68,10 @@ void groupRange(std::string_view s, long& first, long& last) {
 
 std::string entryText(std::string_view line) {
     // Most subjects are plain ASCII: one column a byte, nothing to decode.
-    bool ascii = std::all_of(line.begin(), line.end(),
-                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii && line.find("=?") == std::string_view::npos)
-        return std::string(line.substr(0, maxEntryText));
+    if (isPlainAscii(line)) return std::string(line.substr(0, maxEntryText));
     std::string decoded = needsDecoding(line) ? decodeHeader(line) : std::string(line);
-    return std::string(fitColumns(decoded, maxEntryText));
+    decoded.resize(fitColumns(decoded, maxEntryText).size());
+    return decoded;
 }
 
 std::string entryFromHead(long number, std::string_view block) {

@@ -15,6 +15,9 @@ std::string toUtf8(std::string_view bytes, std::string_view charset);
 // other text kept when it is UTF-8, else taken as ISO-8859-1.
 std::string decodeHeader(std::string_view raw);
 
+// No 8-bit byte and no "=?": text that shows as it is, one column a byte.
+bool isPlainAscii(std::string_view raw);
+
 // True when a header value needs decodeHeader (encoded words or 8-bit
 // bytes that are no UTF-8), so plain ASCII takes no work.
 bool needsDecoding(std::string_view raw);

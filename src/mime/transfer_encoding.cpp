@@ -23,6 +23,17 @@ int base64Value(char c) {
 
 std::string decodeBase64(std::string_view text) {
     std::string out;
+    appendBase64(text, out);
+    return out;
+}
+
+std::string decodeQuotedPrintable(std::string_view text, bool inHeader) {
+    std::string out;
+    appendQuotedPrintable(text, inHeader, out);
+    return out;
+}
+
+void appendBase64(std::string_view text, std::string& out) {
     unsigned bits = 0;
     int count = 0;
     for (char c : text) {
@@ -35,11 +46,9 @@ std::string decodeBase64(std::string_view text) {
             out += static_cast<char>(bits >> count & 0xFF);
         }
     }
-    return out;
 }
 
-std::string decodeQuotedPrintable(std::string_view text, bool inHeader) {
-    std::string out;
+void appendQuotedPrintable(std::string_view text, bool inHeader, std::string& out) {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (inHeader && c == '_') {
@@ -56,5 +65,4 @@ std::string decodeQuotedPrintable(std::string_view text, bool inHeader) {
             out += c;
         }
     }
-    return out;
 }
