@@ -135,7 +135,10 @@ bool writeSubscriptionFile() {
     std::string text = fileText();
     std::string tmp = etcPath("news.tmp");
     std::string grp = etcPath("news.grp");
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    // A new file every time: a stale news.tmp that is a FIFO, a link or
+    // anything else is never written through.
+    unlink(tmp.c_str());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     bool ok = writeAll(fd, text) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
