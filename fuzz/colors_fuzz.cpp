@@ -41,7 +41,8 @@ void compareWithScanf(const std::string& value, const ColorSetting& s) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string value(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    std::string value(reinterpret_cast<const char*>(data),
+                      strnlen(reinterpret_cast<const char*>(data), size));
     ColorSetting s = parseColors(value.c_str());
     fuzz::check(s.changed != !s.warning.empty(), "neither or both of change and warning");
     if (plainNumbers(value)) compareWithScanf(value, s);

@@ -49,6 +49,12 @@ bool endsWith(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// A 480 reply asks for a login; the loader's connection has none to give
+// and ends the process, as it should.
+bool endsTheLoader(const Connection& c, const Reference& ref) {
+    return c.background && leadingNumber(ref.statusLine()) == 480;
+}
+
 void checkStatus(Connection& c, Reference& ref) {
     std::string line;
     int code = readStatusLine(c, line);
@@ -118,10 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 8 && ref.pos < stream.size(); ++i, ops >>= 2) {
         size_t longest;
         int op = ops & 3;
-        if (op == 0 || ref.blockEnd(longest) == std::string_view::npos)
+        if (op == 0 || ref.blockEnd(longest) == std::string_view::npos) {
+            if (endsTheLoader(c, ref)) break;
             checkStatus(c, ref);
-        else
+        } else {
             checkBlock(c, ref, op == 3);
+        }
     }
     return 0;
 }

@@ -21,11 +21,11 @@ void abortOnExit() {
 }
 
 std::string makeScratchDir() {
-    struct stat st{};
+    struct stat st {};
     const char* tmp = getenv("TMPDIR");
     std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm"
-                       : tmp && *tmp                                      ? tmp
-                                                                          : "/tmp";
+                       : tmp && *tmp                                     ? tmp
+                                                                         : "/tmp";
     std::string pattern = base + "/velk-fuzz-XXXXXX";
     if (!mkdtemp(pattern.data())) fail("mkdtemp");
     return pattern + "/";
@@ -40,7 +40,8 @@ uint32_t nextRandom(uint32_t& state) {
 } // namespace
 
 void trapExits() {
-    setExitHooks({.saveSubscriptions = nullptr, .restoreTerminal = abortOnExit,
+    setExitHooks({.saveSubscriptions = nullptr,
+                  .restoreTerminal = abortOnExit,
                   .closeConnections = nullptr});
 }
 

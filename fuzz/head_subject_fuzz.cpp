@@ -4,8 +4,8 @@
 
 #include "console/console.h"
 #include "fuzz_support.h"
-#include "mime/mime.h"
 #include "loader/loader.h"
+#include "mime/mime.h"
 
 namespace {
 

@@ -8,8 +8,15 @@
 
 namespace {
 
+// Set by start-up while the signal thread may already read them.
 ExitHooks hooks;
+std::mutex hooksLock;
 std::mutex exitLock;
+
+ExitHooks currentHooks() {
+    std::lock_guard<std::mutex> g(hooksLock);
+    return hooks;
+}
 std::atomic<bool> exiting{false};
 std::atomic<std::thread::id> exitingThread;
 
@@ -24,20 +31,23 @@ void claimExit() {
 }
 
 [[noreturn]] void finish(int status, std::string_view message) {
-    if (hooks.restoreTerminal) hooks.restoreTerminal();
+    ExitHooks h = currentHooks();
+    if (h.restoreTerminal) h.restoreTerminal();
     if (!message.empty()) fwrite(message.data(), 1, message.size(), stdout);
     fflush(stdout);
-    if (hooks.closeConnections) hooks.closeConnections();
+    if (h.closeConnections) h.closeConnections();
     _exit(status);
 }
 
 } // namespace
 
 void setExitHooks(const ExitHooks& h) {
+    std::lock_guard<std::mutex> g(hooksLock);
     hooks = h;
 }
 
 void setCloseConnections(void (*closeConnections)()) {
+    std::lock_guard<std::mutex> g(hooksLock);
     hooks.closeConnections = closeConnections;
 }
 
@@ -48,6 +58,6 @@ void exitProcess(int status, std::string_view message) {
 
 void exitSavingSubscriptions(std::string_view message) {
     claimExit();
-    if (hooks.saveSubscriptions) hooks.saveSubscriptions();
+    if (auto save = currentHooks().saveSubscriptions) save();
     finish(1, message);
 }

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <unistd.h>
 
 #include "files/files.h"
@@ -103,12 +104,14 @@ std::string formatSubscriptionLine(const Subscription& s) {
 }
 
 void readSubscriptionFile() {
-    FILE* f = fopen(etcPath("news.grp").c_str(), "r");
+    // Whole lines, however long: velk writes a line per group, and a group
+    // with many read ranges makes a long one.
+    std::ifstream f(etcPath("news.grp"), std::ios::binary);
     if (!f) return;
-    static char buffer[16384];
     bool warned = false;
-    while (fgets(buffer, sizeof buffer, f)) {
-        std::string_view line = chomp(buffer);
+    std::string text;
+    while (std::getline(f, text)) {
+        std::string_view line = chomp(text);
         if (line.empty()) continue; // an empty name would end the file early when written back
         int n = subscriptions.count.load();
         if (n >= maxSubscriptions) {
@@ -126,7 +129,6 @@ void readSubscriptionFile() {
         s.readRanges = std::move(parsed.ranges);
         subscriptions.count = n + 1;
     }
-    fclose(f);
 }
 
 bool writeSubscriptionFile() {

@@ -1,4 +1,5 @@
 // An article's text for display: decoded headers, decoded text parts.
+#include <cstring>
 #include <strings.h>
 #include <vector>
 
@@ -124,10 +125,16 @@ Lines decodedText(const Part& p) {
     return splitText(toUtf8(body, parameter(p.contentType, "charset")));
 }
 
+// A decoded header stays one line: line ends inside its encoded words
+// would end the header block, or forge a header, on the screen.
 void decodeHeaderLines(Lines& headers) {
-    for (std::string& h : headers)
-        if ((startsWithNoCase(h, "Subject:") || startsWithNoCase(h, "From:")) && needsDecoding(h))
-            h = decodeHeader(h);
+    for (std::string& h : headers) {
+        if (!(startsWithNoCase(h, "Subject:") || startsWithNoCase(h, "From:")) || !needsDecoding(h))
+            continue;
+        h = decodeHeader(h);
+        for (char& c : h)
+            if (c == '\r' || c == '\n') c = ' ';
+    }
 }
 
 bool isText(const Part& p) {
@@ -167,7 +174,18 @@ Lines decodedMultipart(const Part& p, const std::string& boundary) {
 
 } // namespace
 
+// Most articles are plain text in UTF-8 or ASCII: they are shown as they
+// came, without the work of taking them apart.
+bool needsNoDecoding(std::string_view article) {
+    size_t end = article.find("\r\n\r\n");
+    std::string headers(article.substr(0, end));
+    for (const char* name : {"content-transfer-encoding:", "charset=", "multipart/"})
+        if (strcasestr(headers.c_str(), name)) return false;
+    return !needsDecoding(headers) && isValidUtf8(article);
+}
+
 std::string decodeArticle(std::string_view article) {
+    if (needsNoDecoding(article)) return std::string(article);
     Part top = splitPart(unstuffedLines(article));
     Lines out = top.headers;
     decodeHeaderLines(out);

@@ -29,6 +29,24 @@ bool sameCharset(std::string_view a, std::string_view b) {
 
 } // namespace
 
+std::string validUtf8(std::string_view s) {
+    if (isValidUtf8(s)) return std::string(s);
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        size_t len = 1;
+        while (len <= 4 && i + len <= s.size() && !isValidUtf8(s.substr(i, len)))
+            ++len;
+        if (len <= 4 && i + len <= s.size()) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD"; // what is no character at all
+            ++i;
+        }
+    }
+    return out;
+}
+
 bool isValidUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
@@ -52,6 +70,8 @@ std::string toUtf8(std::string_view bytes, std::string_view charset) {
     if (charset.empty() || sameCharset(charset, "utf-8") || sameCharset(charset, "us-ascii"))
         return isValidUtf8(bytes) ? std::string(bytes) : latin1ToUtf8(bytes);
     if (sameCharset(charset, "iso-8859-1")) return latin1ToUtf8(bytes);
+    // A charset with a NUL would name another one to iconv.
+    if (charset.find('\0') != std::string_view::npos) return latin1ToUtf8(bytes);
     iconv_t cd = iconv_open("UTF-8", std::string(charset).c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return latin1ToUtf8(bytes);
     std::string out;
@@ -71,5 +91,5 @@ std::string toUtf8(std::string_view bytes, std::string_view charset) {
         }
     }
     iconv_close(cd);
-    return out;
+    return validUtf8(out);
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 
 bool isValidUtf8(std::string_view bytes);
+// The text with every byte that is no part of a UTF-8 character as U+FFFD.
+std::string validUtf8(std::string_view bytes);
 
 // The bytes in the charset, as UTF-8; bytes iconv cannot convert become
 // U+FFFD. An unknown charset is taken as ISO-8859-1.

@@ -168,9 +168,10 @@ void openConnections(const std::string& serverHost) {
 }
 
 void closeConnection(Connection& c) {
+    // A TLS session is left alone: the process or the connection is going
+    // away, and the other thread may still hold it.
     int fd = c.fd.exchange(-1);
     if (fd < 0) return;
-    transportClose(c);
     shutdown(fd, SHUT_RDWR);
     close(fd);
 }

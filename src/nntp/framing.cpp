@@ -105,16 +105,28 @@ bool takeUntilTerminator(Connection& c, std::string& block, size_t& lineStart) {
 // terminator.
 bool completeLine(Connection& c, std::string& block, size_t lineStart) {
     const size_t lineLimit = receiveSize * 8;
-    while (block.size() == lineStart || !endsWith(block, "\r\n")) {
+    if (block.size() > lineStart && endsWith(block, "\r\n")) return false;
+    // The line end is judged on the bytes received, kept or dropped.
+    bool sawCR = block.size() > lineStart && block.back() == '\r';
+    for (;;) {
         if (!fill(c)) lostDuringBlock();
         std::string_view in = available(c);
         size_t take = 0;
-        while (take < in.size()) {
+        bool ended = false;
+        while (take < in.size() && !ended) {
             char ch = in[take++];
-            if (block.size() - lineStart < lineLimit || ch == '\r' || ch == '\n') block += ch;
-            if (ch == '\n' && endsWith(block, "\r\n")) break;
+            ended = ch == '\n' && sawCR;
+            sawCR = ch == '\r';
+            if (block.size() - lineStart < lineLimit) block += ch;
         }
         consume(c, take);
+        if (ended) break;
+    }
+    if (!endsWith(block, "\r\n")) {
+        if (block.back() == '\r')
+            block += '\n';
+        else
+            block += "\r\n";
     }
     return block.size() - lineStart == 3 && block[lineStart] == '.';
 }
@@ -161,7 +173,9 @@ void checkSendLength(std::string_view bytes) {
     exitProcess(1, "panic: invalid send; length=" + std::to_string(bytes.size()) + "\n");
 }
 
-[[noreturn]] void lostOnSend() { exitSavingSubscriptions("Server closed the connection\n"); }
+[[noreturn]] void lostOnSend() {
+    exitSavingSubscriptions("Server closed the connection\n");
+}
 
 } // namespace
 
@@ -213,7 +227,8 @@ int readStatusLine(Connection& c, std::string& line) {
         code = readLine(c, line);
     }
     c.resendable = false;
-    if (code == 480 && c.openCommand.rfind("AUTHINFO", 0) != 0 && logIn(c) && sendAll(c, c.openCommand))
+    if (code == 480 && c.openCommand.rfind("AUTHINFO", 0) != 0 && logIn(c) &&
+        sendAll(c, c.openCommand))
         code = readLine(c, line);
     return code;
 }

@@ -21,14 +21,17 @@ bool offersStartTls(Connection& c) {
     if (!sendAll(c, "CAPABILITIES\r\n") || readLine(c, line) / 100 != 1) return false;
     readTextResponse(c, block);
     drainTextResponse(c, block);
-    return block.find("\r\nSTARTTLS\r\n") != std::string::npos || block.rfind("STARTTLS\r\n", 0) == 0;
+    return block.find("\r\nSTARTTLS\r\n") != std::string::npos ||
+           block.rfind("STARTTLS\r\n", 0) == 0;
 }
 
 void secure(Connection& c) {
     TlsMode mode = tlsMode();
     if (mode != TlsMode::startTls && mode != TlsMode::require) return;
     if (!offersStartTls(c)) {
-        if (mode == TlsMode::require) exitProcess(1, "The news server does not offer STARTTLS, and VELKTLS=require asks for it.\n");
+        if (mode == TlsMode::require)
+            exitProcess(
+                1, "The news server does not offer STARTTLS, and VELKTLS=require asks for it.\n");
         return;
     }
     std::string line;
@@ -44,10 +47,13 @@ void modeReader(Connection& c) {
     if (sendAll(c, "MODE READER\r\n")) readLine(c, ignored);
 }
 
-bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+bool hasLineBreak(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos;
+}
 
 // The known login, or a new one from the source; false when none.
-bool credentials(Connection& c, std::string& user, std::string& password, const std::string& complaint) {
+bool credentials(Connection& c, std::string& user, std::string& password,
+                 const std::string& complaint) {
     {
         std::lock_guard<std::mutex> g(credentialLock);
         if (complaint.empty() && !knownUser.empty()) {
@@ -58,10 +64,12 @@ bool credentials(Connection& c, std::string& user, std::string& password, const 
     }
     // Only the user's thread may ask; the loader uses what is known.
     if (c.background || !credentialSource) return false;
-    return credentialSource(user, password, complaint) && !hasLineBreak(user) && !hasLineBreak(password);
+    return credentialSource(user, password, complaint) && !hasLineBreak(user) &&
+           !hasLineBreak(password);
 }
 
-bool tryLogIn(Connection& c, const std::string& user, const std::string& password, std::string& answer) {
+bool tryLogIn(Connection& c, const std::string& user, const std::string& password,
+              std::string& answer) {
     int code = 0;
     if (sendAll(c, "AUTHINFO USER " + user + "\r\n")) code = readLine(c, answer);
     if (code == 381 && sendAll(c, "AUTHINFO PASS " + password + "\r\n")) code = readLine(c, answer);
@@ -70,14 +78,17 @@ bool tryLogIn(Connection& c, const std::string& user, const std::string& passwor
 
 } // namespace
 
-void setCredentialSource(CredentialSource source) { credentialSource = source; }
+void setCredentialSource(CredentialSource source) {
+    credentialSource = source;
+}
 
 bool logIn(Connection& c) {
     std::string complaint;
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::string user, password, answer;
         if (!credentials(c, user, password, complaint)) {
-            if (c.background) exitSavingSubscriptions("The news server asks for a login: put it in news.auth.\n");
+            if (c.background)
+                exitSavingSubscriptions("The news server asks for a login: put it in news.auth.\n");
             return false;
         }
         if (tryLogIn(c, user, password, answer)) {
@@ -106,7 +117,8 @@ std::string greetServer() {
     // A probe that every server answers without a group: 480 means that
     // nothing works before a login.
     std::string answer;
-    if (code != 480 && sendAll(foregroundConnection, "STAT\r\n")) code = readLine(foregroundConnection, answer);
+    if (code != 480 && sendAll(foregroundConnection, "STAT\r\n"))
+        code = readLine(foregroundConnection, answer);
     if (code == 480 && logIn(foregroundConnection)) logIn(backgroundConnection);
     return second;
 }
@@ -135,7 +147,8 @@ bool reopen(Connection& c) {
     }
     if (known && !logIn(c)) return false;
     bool selectsItself = c.openCommand.rfind("GROUP ", 0) == 0;
-    if (!c.selectedGroup.empty() && !selectsItself && sendAll(c, "GROUP " + c.selectedGroup + "\r\n"))
+    if (!c.selectedGroup.empty() && !selectsItself &&
+        sendAll(c, "GROUP " + c.selectedGroup + "\r\n"))
         readLine(c, line);
     return true;
 }

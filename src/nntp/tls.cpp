@@ -19,7 +19,9 @@ std::string serverHostName;
 SSL_CTX* context = nullptr;
 std::once_flag contextOnce;
 
-[[noreturn]] void tlsFailure(const std::string& why) { exitProcess(1, "TLS with the news server failed: " + why + "\n"); }
+[[noreturn]] void tlsFailure(const std::string& why) {
+    exitProcess(1, "TLS with the news server failed: " + why + "\n");
+}
 
 std::string openSslError() {
     unsigned long e = ERR_get_error();
@@ -37,12 +39,15 @@ void makeContext() {
     const char* caFile = getenv("VELKCAFILE");
     bool loaded = caFile && *caFile ? SSL_CTX_load_verify_locations(context, caFile, nullptr) == 1
                                     : SSL_CTX_set_default_verify_paths(context) == 1;
-    if (!loaded) tlsFailure(std::string("cannot load the trusted certificates") + (caFile ? " from " + std::string(caFile) : ""));
+    if (!loaded)
+        tlsFailure(std::string("cannot load the trusted certificates") +
+                   (caFile ? " from " + std::string(caFile) : ""));
 }
 
 bool isAddress(const std::string& host) {
     unsigned char buf[16];
-    return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
+    return inet_pton(AF_INET, host.c_str(), buf) == 1 ||
+           inet_pton(AF_INET6, host.c_str(), buf) == 1;
 }
 
 // The certificate must name the server as the user gave it.
@@ -63,7 +68,9 @@ void setTlsMode(TlsMode m, const std::string& host) {
     serverHostName = host;
 }
 
-TlsMode tlsMode() { return mode; }
+TlsMode tlsMode() {
+    return mode;
+}
 
 void startTls(Connection& c) {
     std::call_once(contextOnce, makeContext);
@@ -85,7 +92,8 @@ void startTls(Connection& c) {
 ssize_t transportReceive(Connection& c, char* buffer, size_t size, bool wait) {
     if (!c.tls) {
         ssize_t n;
-        do n = recv(c.fd, buffer, size, wait ? 0 : MSG_DONTWAIT);
+        do
+            n = recv(c.fd, buffer, size, wait ? 0 : MSG_DONTWAIT);
         while (n < 0 && errno == EINTR);
         return n;
     }
@@ -105,7 +113,9 @@ ssize_t transportSend(Connection& c, const char* data, size_t size) {
     return n > 0 ? n : -1;
 }
 
-bool transportPending(Connection& c) { return c.tls && SSL_pending(c.tls) > 0; }
+bool transportPending(Connection& c) {
+    return c.tls && SSL_pending(c.tls) > 0;
+}
 
 void transportClose(Connection& c) {
     // The TLS session is dropped without a close_notify: the process or

@@ -4,12 +4,12 @@
 
 #include "app/exit.h"
 #include "app/state.h"
+#include "compose/compose.h"
 #include "console/console.h"
+#include "files/catalogue.h"
 #include "files/files.h"
 #include "nntp/nntp.h"
 #include "screens/headers_state.h"
-#include "compose/compose.h"
-#include "files/catalogue.h"
 #include "screens/screens.h"
 
 HeadersView hv;
@@ -276,7 +276,8 @@ const std::string subscriptionsTitle = [] {
 
 int subscriptionsScreenResult() {
     int r;
-    do r = runSubscriptionsScreen(subscriptionsTitle);
+    do
+        r = runSubscriptionsScreen(subscriptionsTitle);
     while (r == -100);
     return r;
 }
@@ -291,7 +292,8 @@ int subscriptionsScreen() {
         return showFromTop;
     }
     int n = subscriptions.count.load();
-    if (hv.currentGroup < n && subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name == shown) {
+    if (hv.currentGroup < n &&
+        subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name == shown) {
         drawHeaders();
         return keepLooping;
     }
@@ -497,7 +499,6 @@ bool removeCursorEntry() {
     hv.cursorIndex = hv.topIndex = 0;
     return true;
 }
-
 
 namespace {
 

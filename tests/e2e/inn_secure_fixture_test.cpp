@@ -1,12 +1,13 @@
-// Checks the private INN server's login and TLS ports the way the real-server
-// tests rely on them: what the auth port answers before and after AUTHINFO,
-// that both kinds of TLS verify against the test CA, that the wrong-name
-// certificate fails on the host name alone, and that the extra daemons come
-// only when asked for and go with the instance.
+// Checks the private INN server's extra ports the way the real-server tests
+// rely on them: the idle port drops idle readers, the auth port answers
+// AUTHINFO as INN does, both kinds of TLS verify against the test CA, the
+// wrong-name certificate fails on the host name alone, and the extra
+// daemons come only when asked for and go with the instance.
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,15 +37,62 @@ std::string readerWith(const std::string& password) {
     return user;
 }
 
-bool accepts(int port) {
+int connectLoopback(int port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
     close(fd);
-    return ok;
+    return -1;
+}
+
+bool accepts(int port) {
+    int fd = connectLoopback(port);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+}
+
+// A reader connection after its greeting and MODE READER; -1 on failure.
+int openReader(int port) {
+    int fd = connectLoopback(port);
+    char buf[512];
+    const char mode[] = "MODE READER\r\n";
+    if (fd >= 0 && (recv(fd, buf, sizeof buf, 0) <= 0 || send(fd, mode, sizeof mode - 1, 0) <= 0 ||
+                    recv(fd, buf, sizeof buf, 0) <= 0)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What a command on the connection gets: the reply's first bytes, or ""
+// when the server has closed it.
+std::string replyTo(int fd, const std::string& command) {
+    std::string line = command + "\r\n";
+    send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+    pollfd p{fd, POLLIN, 0};
+    char buf[512];
+    ssize_t n = poll(&p, 1, 5000) > 0 ? recv(fd, buf, sizeof buf, 0) : -1;
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+}
+
+// ---- the idle port
+
+TEST(InnSecureFixture, IdlePortDropsAnIdleReaderWhereTheMainPortKeepsIt) {
+    std::string group = uniqueGroupName("idle");
+    inn().createGroup(group);
+    int idle = openReader(inn().idlePort());
+    int main = openReader(inn().port());
+    ASSERT_GE(idle, 0);
+    ASSERT_GE(main, 0);
+    EXPECT_THAT(replyTo(idle, "GROUP " + group), StartsWith("211 ")) << "a busy reader stays";
+    sleep(static_cast<unsigned>(inn().idleSeconds() + 1));
+    EXPECT_EQ(replyTo(idle, "GROUP " + group), "");
+    EXPECT_THAT(replyTo(main, "GROUP " + group), StartsWith("211 "));
+    close(idle);
+    close(main);
 }
 
 // ---- the auth port
@@ -67,6 +115,10 @@ struct Login {
     const char* replies; // to USER, PASS and GROUP; an @ stands for the group
 };
 
+void PrintTo(const Login& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AuthPortLogin : public ::testing::TestWithParam<Login> {};
 
 TEST_P(AuthPortLogin, AnswersAsTheTestsExpect) {
@@ -74,12 +126,13 @@ TEST_P(AuthPortLogin, AnswersAsTheTestsExpect) {
     std::string group = uniqueGroupName("login");
     inn().createGroup(group);
     inn().post(group, {{{"Subject", "behind the login"}}, "body"});
-    std::string user = c.knownUser ? readerWith("right horse") : "nobody" + std::to_string(getpid());
+    std::string user =
+        c.knownUser ? readerWith("right horse") : "nobody" + std::to_string(getpid());
     std::string expected = c.replies;
     if (size_t at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, group);
-    EXPECT_EQ(inn().askAt(inn().authPort(), {"AUTHINFO USER " + user,
-                                             std::string("AUTHINFO PASS ") + c.password,
-                                             "GROUP " + group}),
+    EXPECT_EQ(inn().askAt(inn().authPort(),
+                          {"AUTHINFO USER " + user, std::string("AUTHINFO PASS ") + c.password,
+                           "GROUP " + group}),
               expected);
 }
 
@@ -97,11 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InnSecureFixture, AuthPortKeepsTheConnectionForAnotherTry) {
     std::string user = readerWith("second time lucky");
-    EXPECT_EQ(inn().askAt(inn().authPort(),
-                          {"AUTHINFO USER " + user, "AUTHINFO PASS first time unlucky",
-                           "AUTHINFO USER " + user, "AUTHINFO PASS second time lucky"}),
-              "381 Enter password\n481 Authentication failed\n"
-              "381 Enter password\n281 Authentication succeeded\n");
+    EXPECT_EQ(
+        inn().askAt(inn().authPort(), {"AUTHINFO USER " + user, "AUTHINFO PASS first time unlucky",
+                                       "AUTHINFO USER " + user, "AUTHINFO PASS second time lucky"}),
+        "381 Enter password\n481 Authentication failed\n"
+        "381 Enter password\n281 Authentication succeeded\n");
 }
 
 TEST(InnSecureFixture, AuthPortTakesPostsAfterTheLogin) {
@@ -132,6 +185,10 @@ struct TlsCase {
     const char* firstLine; // the first status line after the handshake
 };
 
+void PrintTo(const TlsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TlsPorts : public ::testing::TestWithParam<TlsCase> {};
 
 TEST_P(TlsPorts, VerifyAgainstTheTestCaAndServeTheGroups) {
@@ -146,13 +203,13 @@ TEST_P(TlsPorts, VerifyAgainstTheTestCaAndServeTheGroups) {
     EXPECT_THAT(a.statusLines, HasSubstr("\n211 1 1 1 " + group + "\n")) << a.report;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    InnSecureFixture, TlsPorts,
-    ::testing::Values(TlsCase{"StartTlsOnTheMainPort", TlsStart::startTls,
-                              [] { return inn().port(); }, "382 Begin TLS negotiation now\n"},
-                      TlsCase{"ImplicitTls", TlsStart::implicit, [] { return inn().tlsPort(); },
-                              "200 "}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(InnSecureFixture, TlsPorts,
+                         ::testing::Values(TlsCase{"StartTlsOnTheMainPort", TlsStart::startTls,
+                                                   [] { return inn().port(); },
+                                                   "382 Begin TLS negotiation now\n"},
+                                           TlsCase{"ImplicitTls", TlsStart::implicit,
+                                                   [] { return inn().tlsPort(); }, "200 "}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(InnSecureFixture, WrongNameCertificateFailsOnlyOnTheHostName) {
     testsupport::TlsAnswer a =
@@ -175,7 +232,7 @@ TEST(InnSecureFixture, ExtraDaemonsStartOnDemandAndStopWithTheInstance) {
         dir = own.dir();
         struct stat st;
         EXPECT_NE(stat((dir + "/tls").c_str(), &st), 0) << "certificates before anyone asked";
-        ports = {own.authPort(), own.tlsPort(), own.wrongNamePort()};
+        ports = {own.authPort(), own.tlsPort(), own.wrongNamePort(), own.idlePort()};
         EXPECT_EQ(own.authPort(), ports[0]) << "a second call starts no second daemon";
         for (int port : ports)
             EXPECT_TRUE(accepts(port)) << port;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
@@ -20,7 +20,6 @@
 #include <stdexcept>
 #include <strings.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -462,6 +461,20 @@ int InnServer::tlsPort() {
 
 int InnServer::wrongNamePort() {
     return startDaemon("wrongname");
+}
+
+int InnServer::idlePort() {
+    return startDaemon("idle");
+}
+
+// As the daemon reads it, so the figure lives in instance.sh alone.
+int InnServer::idleSeconds() const {
+    std::ifstream config(dir_ + "/etc/inn-idle.conf");
+    for (std::string line; std::getline(config, line);) {
+        int seconds;
+        if (std::sscanf(line.c_str(), "clienttimeout: %d", &seconds) == 1) return seconds;
+    }
+    fail("no clienttimeout in " + dir_ + "/etc/inn-idle.conf");
 }
 
 void InnServer::addReader(const std::string& user, const std::string& password) {

@@ -74,6 +74,11 @@ class InnServer {
     // TLS from the first byte, with a certificate for wrong.test signed by
     // caFile(): only the host name check fails on it.
     int wrongNamePort();
+    // Plain, like port(), but drops a reader that sends no command for
+    // idleSeconds() (port() waits 30 minutes): a connection left idle is
+    // closed by the server within a test's time.
+    int idlePort();
+    int idleSeconds() const;
     // The PEM file of the instance's own CA. The certificates are made on
     // first use; from then on STARTTLS on port() works too (before, it
     // answers 580).

@@ -30,11 +30,11 @@ std::string statusLinesOf(const std::string& output) {
 
 TlsAnswer askOverTls(int port, const std::string& caFile, TlsStart how,
                      const std::vector<std::string>& commands) {
+    std::string server = "127.0.0.1:" + std::to_string(port);
+    std::vector<std::string> argv{"timeout", "20", "openssl", "s_client", "-connect", server};
+    argv.insert(argv.end(), {"-CAfile", caFile, "-verify_ip", "127.0.0.1", "-verify_return_error"});
     // -ign_eof: our input ends long before the replies come; QUIT ends it.
-    std::vector<std::string> argv{"timeout", "20", "openssl", "s_client", "-connect",
-                                  "127.0.0.1:" + std::to_string(port), "-CAfile", caFile,
-                                  "-verify_ip", "127.0.0.1", "-verify_return_error", "-brief",
-                                  "-ign_eof"};
+    argv.insert(argv.end(), {"-brief", "-ign_eof"});
     if (how == TlsStart::startTls) argv.insert(argv.end(), {"-starttls", "nntp"});
     std::string input;
     for (const auto& c : commands)

@@ -191,21 +191,21 @@ TEST_F(NewsGrpFile, LinesBeyondTheTableAreKeptUnchanged) {
     EXPECT_EQ(readFile(path("news.grp")), text);
 }
 
-// A line longer than the read buffer (16383 characters) is taken in pieces,
-// each piece as a line of its own; nothing crashes and the lines after it
-// are still read.
-TEST_F(NewsGrpFile, OverlongLineIsReadInPieces) {
+// A line of many thousand characters (a group with many read ranges, as
+// velk itself writes it) is read whole, and the lines after it too.
+TEST_F(NewsGrpFile, OverlongLineIsReadWhole) {
     std::string big = "big.group";
     for (long n = 1; big.size() < 20000; n += 4)
         big += " " + std::to_string(n) + " " + std::to_string(n + 2);
     writeFile(path("news.grp"), big + "\nnext.group 1 2\n");
     readSubscriptionFile();
     int n = subscriptions.count.load();
-    ASSERT_EQ(n, 3); // two pieces and the following line
+    ASSERT_EQ(n, 2);
     EXPECT_EQ(subscriptions.slots[0].name, "big.group");
     EXPECT_EQ(subscriptions.slots[0].readRanges.front(), (ReadRange{1, 3}));
-    EXPECT_EQ(subscriptions.slots[2].name, "next.group");
-    EXPECT_EQ(subscriptions.slots[2].readRanges, (Ranges{{1, 2}}));
+    EXPECT_EQ(formatSubscriptionLine(subscriptions.slots[0]), big);
+    EXPECT_EQ(subscriptions.slots[1].name, "next.group");
+    EXPECT_EQ(subscriptions.slots[1].readRanges, (Ranges{{1, 2}}));
 }
 
 TEST_F(NewsGrpFile, FailedWriteLeavesNewsGrpAsItWas) {

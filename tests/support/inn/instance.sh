@@ -17,9 +17,10 @@
 #                                           with the password from stdin
 #   instance.sh nnrpd DIR KIND PORT         start a reader daemon of its own on
 #                                           PORT: auth (AUTHINFO required), tls
-#                                           (TLS from the first byte) or
+#                                           (TLS from the first byte),
 #                                           wrongname (TLS with a certificate
-#                                           for another host)
+#                                           for another host) or idle (drops
+#                                           readers after a few idle seconds)
 #
 # INN insists on running as user news, so everything that touches DIR runs as
 # news (through runuser as root, or sudo otherwise).
@@ -59,11 +60,17 @@ innd_pid() {
     [ -n "$pid" ] && [ -d "/proc/$pid" ] && echo "$pid"
 }
 
-# fill_template NAME PORT CERT [OUTPUT]: etc/NAME.in with the instance's
-# directory, port and certificate name filled in, as DIR/etc/OUTPUT.
+# The inn.conf files of an instance: "NAME CERTIFICATE IDLE-SECONDS". The
+# main one drops idle readers after INN's usual 30 minutes; the daemons of
+# the wrong-name and idle ports differ only in their certificate or in
+# dropping readers after a few idle seconds.
+CONFIGS=("inn.conf localhost 1800" "inn-wrongname.conf wrongname 1800" "inn-idle.conf localhost 3")
+
+# fill_template TEMPLATE OUTPUT PORT [CERTIFICATE IDLE-SECONDS]: etc/TEMPLATE.in
+# with the instance's values filled in, as DIR/etc/OUTPUT.
 fill_template() {
-    sed -e "s|@DIR@|$DIR|g" -e "s|@PORT@|$2|g" -e "s|@CERT@|$3|g" "$HERE/etc/$1.in" \
-        >"$DIR/etc/${4:-$1}"
+    sed -e "s|@DIR@|$DIR|g" -e "s|@PORT@|$3|g" -e "s|@CERT@|${4:-}|g" -e "s|@IDLE@|${5:-}|g" \
+        "$HERE/etc/$1.in" >"$DIR/etc/$2"
 }
 
 write_config() {
@@ -74,10 +81,12 @@ write_config() {
     done
     cp "$HERE"/etc/* "$DIR/etc/" 2>/dev/null
     rm -f "$DIR"/etc/*.in
-    fill_template inn.conf "$port" localhost
-    # The daemon of the wrong-name port differs only in its certificate.
-    fill_template inn.conf "$port" wrongname inn-wrongname.conf
-    fill_template readers-auth.conf "$port" localhost
+    local config name cert idle
+    for config in "${CONFIGS[@]}"; do
+        read -r name cert idle <<<"$config"
+        fill_template inn.conf "$name" "$port" "$cert" "$idle"
+    done
+    fill_template readers-auth.conf readers-auth.conf "$port"
     : >"$DIR/etc/readers.passwd"
     cp "$HERE/active" "$DIR/db/active"
     : >"$DIR/db/active.times"
@@ -162,8 +171,11 @@ cmd_start() {
 # Processes started for this instance: innd and the nnrpd it forked carry
 # its INNCONF, also after innd has gone.
 instance_pids() {
-    as_root grep -lzxF -e "INNCONF=$DIR/etc/inn.conf" -e "INNCONF=$DIR/etc/inn-wrongname.conf" \
-        /proc/[0-9]*/environ 2>/dev/null |
+    local config patterns=()
+    for config in "${CONFIGS[@]}"; do
+        patterns+=(-e "INNCONF=$DIR/etc/${config%% *}")
+    done
+    as_root grep -lzxF "${patterns[@]}" /proc/[0-9]*/environ 2>/dev/null |
         sed -e 's|^/proc/||' -e 's|/environ$||' | grep -vx "$$"
 }
 
@@ -241,16 +253,19 @@ cmd_tls() {
     [ -d "$DIR/tls" ] && return 0
     local new
     new=$(mktemp -d "$DIR/tls.XXXXXX") || die "cannot create a directory in $DIR"
-    openssl req -x509 -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+    if ! openssl req -x509 -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
         -subj "/CN=velk test CA" -addext "basicConstraints=critical,CA:TRUE" \
         -addext "keyUsage=critical,keyCertSign,cRLSign" -days 30 \
-        -keyout "$new/ca.key" -out "$new/ca.pem" 2>/dev/null &&
-        make_certificate "$new" localhost "DNS:localhost,IP:127.0.0.1" &&
-        make_certificate "$new" wrongname "DNS:wrong.test" ||
+        -keyout "$new/ca.key" -out "$new/ca.pem" 2>/dev/null ||
+        ! make_certificate "$new" localhost "DNS:localhost,IP:127.0.0.1" ||
+        ! make_certificate "$new" wrongname "DNS:wrong.test"; then
         die "openssl could not make the test certificates"
+    fi
     rm -f "$new"/*.csr "$new"/*.ext "$new/ca.key"
     chmod 755 "$new" && chmod 644 "$new"/*.pem && chmod 600 "$new"/*.key
-    as_root chown -R news:news "$new" && mv "$new" "$DIR/tls" || die "cannot install $DIR/tls"
+    if ! as_root chown -R news:news "$new" || ! mv "$new" "$DIR/tls"; then
+        die "cannot install $DIR/tls"
+    fi
 }
 
 cmd_reader() {
@@ -266,11 +281,11 @@ cmd_nnrpd() {
     local kind=$1 port=$2 conf=inn.conf args=(-D -b 127.0.0.1 -p "$2")
     case $kind in
     auth) args+=(-c readers-auth.conf) ;;
-    tls) args+=(-S) ;;
-    wrongname) args+=(-S) conf=inn-wrongname.conf ;;
+    tls) args+=(-S) && cmd_tls ;;
+    wrongname) args+=(-S) conf=inn-wrongname.conf && cmd_tls ;;
+    idle) conf=inn-idle.conf ;;
     *) die "unknown reader daemon $kind" ;;
     esac
-    [ "$kind" = auth ] || cmd_tls
     if port_taken "$port"; then exit 3; fi
     if ! CONF=$conf launch "$INNBIN/nnrpd" "${args[@]}"; then
         if port_taken "$port"; then exit 3; fi

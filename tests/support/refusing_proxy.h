@@ -1,0 +1,50 @@
+// A relay on loopback between a reader and a news server that answers one
+// command itself, e.g. "500" to XHDR, so that a real server can stand in
+// for one that lacks the command. Everything else passes through as it
+// comes, in the server's own segments: towards the reader the relay keeps
+// Nagle on, as nnrpd does, so a reader that does not ACK quickly meets the
+// same delayed-ACK stall as with the server itself.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class RefusingProxy {
+  public:
+    // `verb` is matched case-insensitively at the start of each command
+    // line; `reply` is sent with CR LF added.
+    RefusingProxy(int serverPort, std::string verb, std::string reply);
+    ~RefusingProxy();
+    RefusingProxy(const RefusingProxy&) = delete;
+    RefusingProxy& operator=(const RefusingProxy&) = delete;
+
+    int port() const { return port_; }
+    std::string address() const; // "127.0.0.1:<port>"
+    // Command lines seen with this verb (upper case), over all connections.
+    int count(const std::string& verb) const;
+
+  private:
+    void acceptLoop();
+    void relay(int client);
+    bool fromClient(int client, int server, std::string& pending);
+    void record(const std::string& line);
+
+    const int serverPort_;
+    const std::string verb_, reply_;
+    int listenFd_ = -1;
+    int wake_[2] = {-1, -1};
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mu_;
+    std::map<std::string, int> counts_;
+    std::vector<std::thread> relays_;
+    std::thread acceptThread_;
+};
+
+} // namespace testsupport
