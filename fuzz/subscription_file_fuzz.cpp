@@ -8,9 +8,6 @@
 
 namespace {
 
-// The file reader takes at most this many bytes of a line at a time.
-constexpr size_t linePiece = 16383;
-
 struct Table {
     std::vector<SubscriptionLine> groups;
     std::vector<std::string> surplus;
@@ -26,13 +23,13 @@ void resetTable() {
     subscriptions.surplusLines.clear();
 }
 
-// The file's lines as the reader sees them: pieces of at most linePiece
-// bytes, each ending at a NUL as C strings do, without the line end.
+// The file's lines as the reader sees them: whole lines, each ending at a
+// NUL as C strings do, without the line end.
 Table expectedTable(std::string_view file) {
     Table t;
     while (!file.empty()) {
         size_t lineEnd = std::min(file.find('\n'), file.size() - 1);
-        size_t take = std::min(lineEnd + 1, linePiece);
+        size_t take = lineEnd + 1;
         std::string_view piece = file.substr(0, take);
         file.remove_prefix(take);
         piece = piece.substr(0, piece.find('\0'));
@@ -64,14 +61,6 @@ bool endsInCarriageReturn(const Table& t) {
     return false;
 }
 
-// Lines velk itself writes are read back whole only up to the piece size.
-bool fitsThePieces(const std::string& file) {
-    size_t start = 0;
-    for (size_t end; (end = file.find('\n', start)) != std::string::npos; start = end + 1)
-        if (end - start > linePiece) return false;
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -92,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string written, unused;
     fuzz::check(fuzz::readFile(etc + "news.grp", written), "news.grp gone after writing");
     fuzz::check(!fuzz::readFile(etc + "news.tmp", unused), "news.tmp left behind");
-    if (!fitsThePieces(written) || endsInCarriageReturn(expected)) return 0;
+    if (endsInCarriageReturn(expected)) return 0;
     resetTable();
     readSubscriptionFile();
     checkTable(expected, "velk does not read back the file it wrote");

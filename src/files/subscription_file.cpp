@@ -111,7 +111,8 @@ void readSubscriptionFile() {
     bool warned = false;
     std::string text;
     while (std::getline(f, text)) {
-        std::string_view line = chomp(text);
+        // A NUL ends the line's text, as it always has for a C string.
+        std::string_view line = chomp(std::string_view(text).substr(0, text.find('\0')));
         if (line.empty()) continue; // an empty name would end the file early when written back
         int n = subscriptions.count.load();
         if (n >= maxSubscriptions) {

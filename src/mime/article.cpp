@@ -177,6 +177,10 @@ Lines decodedMultipart(const Part& p, const std::string& boundary) {
 // Most articles are plain text in UTF-8 or ASCII: they are shown as they
 // came, without the work of taking them apart.
 bool needsNoDecoding(std::string_view article) {
+    // Only a whole block, its terminating line at its end, goes as it is.
+    if (article.rfind(".\r\n", 0) == 0) return article.size() == 3;
+    size_t terminator = article.find("\r\n.\r\n");
+    if (terminator == std::string_view::npos || terminator + 5 != article.size()) return false;
     size_t end = article.find("\r\n\r\n");
     std::string headers(article.substr(0, end));
     for (const char* name : {"content-transfer-encoding:", "charset=", "multipart/"})
