@@ -15,5 +15,6 @@ cmake --build build-bench -j"$(nproc)" --target startup_bench article_bench
 build-bench/bench/loader_bench 20 5000
 build-bench/bench/startup_bench 20 5000
 build-bench/bench/article_bench 16000
-cmake --build build-bench -j"$(nproc)" --target roundtrip_bench
+cmake --build build-bench -j"$(nproc)" --target roundtrip_bench tls_bench
 build-bench/bench/roundtrip_bench 200
+build-bench/bench/tls_bench 200 100
