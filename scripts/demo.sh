@@ -167,6 +167,8 @@ write_subscriptions() {
     mkdir -p "$etc"
     printf '%s\n' velk.demo.announce velk.demo.chat "velk.demo.test 1 6" velk.demo.large \
         >"$etc/news.grp"
+    # The last check for new groups was now: velk opens on the groups at once.
+    printf '%s' "$(date -u '+%y%m%d %H%M%S')" >"$etc/news.tim"
 }
 
 # The binary's place in the build tree is the build's business.
