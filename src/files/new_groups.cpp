@@ -17,13 +17,17 @@ void offerAllAfterRefusal(const std::string& previous) {
 } // namespace
 
 void checkNewGroups() {
-    std::optional<std::string> previous = stampCheckTime();
+    std::time_t now = std::time(nullptr);
+    std::optional<std::string> previous = stampCheckTime(now);
     if (!previous) {
         print("\n\n\nSince this is the first time you are using VELK,\n");
         print("I will present you with all groups that are available.\n\n");
         loadAllGroups(false);
         return;
     }
+    // Until the reply is read whole news.tim keeps the previous time: a
+    // connection lost on the way must not lose the new groups for good.
+    restoreCheckTime(*previous);
     // news.tim holds UTC; without GMT the server would read its local time.
     sendCommand(foregroundConnection, "NEWGROUPS " + *previous + " GMT\r\n");
     std::string line;
@@ -31,6 +35,7 @@ void checkNewGroups() {
         return offerAllAfterRefusal(*previous);
     catalogue.rows.release();
     readGroupRows(foregroundConnection, catalogue.rows, catalogueCapacity, false);
+    stampCheckTime(now);
     if (catalogue.rows.empty()) return;
     appendToNewsAll(catalogue.rows);
     offerCatalogue("These are new groups. Please mark those you want to be subscribed to");

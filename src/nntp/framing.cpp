@@ -55,6 +55,7 @@ bool fill(Connection& c) {
     if (c.pendingStart < c.pending.size()) return true;
     char buf[receiveSize];
     ssize_t n = receiveInto(c, buf);
+    c.peerClosed = n <= 0;
     if (n <= 0) return false;
     c.pending.assign(buf, static_cast<size_t>(n));
     c.pendingStart = 0;
@@ -196,6 +197,7 @@ size_t sendText(Connection& c, std::string_view bytes) {
 
 int readLine(Connection& c, std::string& line) {
     line.clear();
+    c.peerClosed = false;
     bool sawCR = false, storedCR = false;
     for (;;) {
         if (!fill(c)) return 0;
@@ -220,16 +222,18 @@ int readLine(Connection& c, std::string& line) {
 int readStatusLine(Connection& c, std::string& line) {
     int code = readLine(c, line);
     // Nothing at all came back at the start of an exchange: the server had
-    // dropped the idle connection. Anywhere else the loss is the caller's.
-    if (line.empty() && code == 0 && c.resendable) {
+    // dropped the idle connection, and it is opened again.
+    if (line.empty() && c.peerClosed && c.resendable) {
         c.resendable = false;
-        if (!reopen(c) || !sendAll(c, c.openCommand)) return 0;
-        code = readLine(c, line);
+        if (reopen(c) && sendAll(c, c.openCommand)) code = readLine(c, line);
     }
     c.resendable = false;
     if (code == 480 && c.openCommand.rfind("AUTHINFO", 0) != 0 && logIn(c) &&
         sendAll(c, c.openCommand))
         code = readLine(c, line);
+    // Anywhere else a lost connection ends velk: a cut status line is no
+    // answer a caller could judge.
+    if (c.peerClosed) lostDuringBlock();
     return code;
 }
 

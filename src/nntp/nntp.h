@@ -26,6 +26,8 @@ struct Connection {
     // connections).
     std::string openCommand;
     bool resendable = false;
+    // The last read found the peer gone.
+    bool peerClosed = false;
     // Atomic: the loader closes its connection while the exit routine may
     // run on the other thread.
     std::atomic<int> fd{-1};
@@ -63,7 +65,8 @@ std::string greetServer();
 // Login names and passwords: where they come from is the caller's (news.auth
 // or a question); `complaint` is the server's answer to a failed try, empty
 // on the first.
-using CredentialSource = bool (*)(std::string& user, std::string& password, const std::string& complaint);
+using CredentialSource = bool (*)(std::string& user, std::string& password,
+                                  const std::string& complaint);
 void setCredentialSource(CredentialSource source);
 void closeConnections();
 void closeConnection(Connection& c);

@@ -315,15 +315,19 @@ INSTANTIATE_TEST_SUITE_P(Framing, CapPortion,
                                                    false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Framing, ClosedPeerGivesStatusZero) {
+// The exit routine writes its message to stdout; the death test reads stderr.
+#define STDOUT_TO_STDERR dup2(STDERR_FILENO, STDOUT_FILENO)
+
+// A status line cut by the peer is no answer to judge: velk ends, as for a
+// block (the connection was never open before an exchange here, so it is
+// not opened again).
+TEST_F(Framing, ClosedPeerInsideAStatusLineEndsTheProcess) {
     serve("211 partial");
     closeServer();
     std::string line;
-    EXPECT_EQ(readStatusLine(conn, line), 0);
+    EXPECT_EXIT((STDOUT_TO_STDERR, readStatusLine(conn, line)), ::testing::ExitedWithCode(1),
+                "news server closed the connection");
 }
-
-// The exit routine writes its message to stdout; the death test reads stderr.
-#define STDOUT_TO_STDERR dup2(STDERR_FILENO, STDOUT_FILENO)
 
 TEST_F(Framing, ClosedPeerDuringABlockEndsTheProcess) {
     for (const char* sent : {"", "line\r\n", "line\r\n.\r"}) {
