@@ -33,13 +33,6 @@ std::vector<std::string> plainSplit(const std::string& text) {
     return lines;
 }
 
-template <typename F> double best(int rounds, F f) {
-    double fastest = 1e9;
-    for (int r = 0; r < rounds; ++r)
-        fastest = std::min(fastest, f());
-    return fastest;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +41,7 @@ int main(int argc, char** argv) {
     std::string article = makeArticle(lines);
     printf("article of %d lines, %zu bytes, best of 20\n", lines, article.size());
     double firstPage = 0;
-    double whole = best(20, [&] {
+    double whole = bench::best(20, [&] {
         auto start = std::chrono::steady_clock::now();
         double page = 0;
         auto lines = splitArticle(article, pageRows, [&](const std::vector<std::string>&) {
@@ -58,12 +51,12 @@ int main(int argc, char** argv) {
         if (firstPage == 0 || page < firstPage) firstPage = page;
         return lines.empty() ? 0 : all;
     });
-    double plain = best(20, [&] {
+    double plain = bench::best(20, [&] {
         auto start = std::chrono::steady_clock::now();
         auto lines = plainSplit(article);
         return lines.empty() ? 0 : bench::secondsSince(start);
     });
-    double decode = best(20, [&] {
+    double decode = bench::best(20, [&] {
         auto start = std::chrono::steady_clock::now();
         std::string decoded = decodeArticle(article);
         return decoded.empty() ? 0 : bench::secondsSince(start);

@@ -33,26 +33,19 @@ template <typename Text> HeaderList build(const std::string& block, Text text) {
     return list;
 }
 
-template <typename F> double best(int rounds, F f) {
-    double fastest = 1e9;
-    for (int r = 0; r < rounds; ++r)
-        fastest = std::min(fastest, f());
-    return fastest;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     int n = argc > 1 ? atoi(argv[1]) : 100000;
     std::string block = subjectBlock(n);
     printf("header list of %d entries, one in ten with encoded words (best of 5)\n", n);
-    double plain = best(5, [&] {
+    double plain = bench::best(5, [&] {
         auto start = std::chrono::steady_clock::now();
         HeaderList list =
             build(block, [](std::string_view l) { return std::string(l.substr(0, maxEntryText)); });
         return bench::secondsSince(start);
     });
-    double decoded = best(5, [&] {
+    double decoded = bench::best(5, [&] {
         auto start = std::chrono::steady_clock::now();
         HeaderList list = build(block, [](std::string_view l) { return entryText(l); });
         return bench::secondsSince(start);

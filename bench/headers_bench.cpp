@@ -23,25 +23,18 @@ HeaderList makeList(int n) {
     return list;
 }
 
-template <typename F> double best(int rounds, F f) {
-    double fastest = 1e9;
-    for (int r = 0; r < rounds; ++r)
-        fastest = std::min(fastest, f());
-    return fastest;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     int n = argc > 1 ? atoi(argv[1]) : 100000;
     printf("header list of %d entries (best of 5)\n", n);
-    double velk = best(5, [&] {
+    double velk = bench::best(5, [&] {
         HeaderList list = makeList(n);
         auto start = std::chrono::steady_clock::now();
         sortBySubject(list);
         return bench::secondsSince(start);
     });
-    double baseline = best(5, [&] {
+    double baseline = bench::best(5, [&] {
         HeaderList list = makeList(n);
         std::vector<std::string> keys;
         for (auto& e : list) {
@@ -57,7 +50,7 @@ int main(int argc, char** argv) {
         return bench::secondsSince(start);
     });
     HeaderList list = makeList(n);
-    double search = best(5, [&] {
+    double search = bench::best(5, [&] {
         int position = 0;
         auto start = std::chrono::steady_clock::now();
         auto found = findUpperCase(list.begin(), list.end(), "NO SUCH PATTERN", position);

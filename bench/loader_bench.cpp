@@ -13,20 +13,6 @@ using testsupport::InnServer;
 
 namespace {
 
-std::vector<std::string> fill(InnServer& inn, int groups, int articles) {
-    std::vector<std::string> names;
-    for (int g = 0; g < groups; ++g) {
-        names.push_back("bench.load.g" + std::to_string(g));
-        inn.createGroup(names.back());
-        std::vector<Article> batch;
-        for (int a = 1; a <= articles; ++a)
-            batch.push_back(
-                {{{"Subject", "Benchmark subject line number " + std::to_string(a)}}, "text\n"});
-        inn.postMany(names.back(), batch);
-    }
-    return names;
-}
-
 double plainClient(int port, const std::vector<std::string>& groups, bool quickAck) {
     bench::PlainClient client(port, quickAck);
     auto start = std::chrono::steady_clock::now();
@@ -44,7 +30,8 @@ int main(int argc, char** argv) {
     int articles = argc > 2 ? atoi(argv[2]) : 100;
     InnServer& inn = InnServer::shared();
     auto setup = std::chrono::steady_clock::now();
-    std::vector<std::string> names = fill(inn, groups, articles);
+    std::vector<std::string> names =
+        bench::fillGroups(inn, "bench.load.g", groups, articles, "Benchmark subject line number ");
     printf("loading %d groups x %d articles (server filled in %.1f s)\n", groups, articles,
            bench::secondsSince(setup));
     double plain = plainClient(inn.port(), names, false);

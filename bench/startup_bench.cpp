@@ -16,21 +16,6 @@ using testsupport::InnServer;
 
 namespace {
 
-// The first group is the one shown; the others keep the loader busy
-// behind it, as in a real start.
-std::vector<std::string> fill(InnServer& inn, int groups, int articles) {
-    std::vector<std::string> names;
-    for (int g = 0; g < groups; ++g) {
-        names.push_back("bench.start.g" + std::to_string(g));
-        inn.createGroup(names.back());
-        std::vector<Article> batch;
-        for (int a = 1; a <= articles; ++a)
-            batch.push_back({{{"Subject", "Start-up subject number " + std::to_string(a)}}, "x\n"});
-        inn.postMany(names.back(), batch);
-    }
-    return names;
-}
-
 std::string scratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "velk-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -64,13 +49,6 @@ double plainToFirstSubjects(const InnServer& inn, const std::string& group) {
     return bench::secondsSince(start);
 }
 
-template <typename F> double best(int rounds, F f) {
-    double fastest = 1e9;
-    for (int r = 0; r < rounds; ++r)
-        fastest = std::min(fastest, f());
-    return fastest;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -78,12 +56,13 @@ int main(int argc, char** argv) {
     int articles = argc > 2 ? atoi(argv[2]) : 5000;
     InnServer& inn = InnServer::shared();
     auto setup = std::chrono::steady_clock::now();
-    std::vector<std::string> names = fill(inn, groups, articles);
+    std::vector<std::string> names =
+        bench::fillGroups(inn, "bench.start.g", groups, articles, "Start-up subject number ");
     printf("start-up to the first of %d groups x %d articles on screen, best of 5 (server "
            "filled in %.1f s)\n",
            groups, articles, bench::secondsSince(setup));
-    double plain = best(5, [&] { return plainToFirstSubjects(inn, names[0]); });
-    double velk = best(5, [&] { return velkToFirstSubjects(inn, names); });
+    double plain = bench::best(5, [&] { return plainToFirstSubjects(inn, names[0]); });
+    double velk = bench::best(5, [&] { return velkToFirstSubjects(inn, names); });
     bench::printRow("plain client: connect, GROUP, XHDR of the first group", plain, "s");
     bench::printRow("velk binary: start to row 1 showing its first subject", velk, "s");
     bench::printRow("velk / plain client", velk / plain, "x");

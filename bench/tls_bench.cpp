@@ -13,20 +13,6 @@ using testsupport::InnServer;
 
 namespace {
 
-std::vector<std::string> fill(InnServer& inn, int groups, int articles) {
-    std::vector<std::string> names;
-    for (int g = 0; g < groups; ++g) {
-        names.push_back("bench.tls.g" + std::to_string(g));
-        inn.createGroup(names.back());
-        std::vector<Article> batch;
-        for (int a = 1; a <= articles; ++a)
-            batch.push_back(
-                {{{"Subject", "Benchmark subject line number " + std::to_string(a)}}, "text\n"});
-        inn.postMany(names.back(), batch);
-    }
-    return names;
-}
-
 // The loader's time in a child process, for the server given.
 double timeInChild(const std::string& server, const std::vector<std::string>& groups) {
     int out[2];
@@ -52,7 +38,8 @@ int main(int argc, char** argv) {
     int groups = argc > 1 ? atoi(argv[1]) : 200;
     int articles = argc > 2 ? atoi(argv[2]) : 100;
     InnServer& inn = InnServer::shared();
-    std::vector<std::string> names = fill(inn, groups, articles);
+    std::vector<std::string> names =
+        bench::fillGroups(inn, "bench.tls.g", groups, articles, "Benchmark subject line number ");
     setenv("VELKCAFILE", inn.caFile().c_str(), 1);
     std::string tls = "nntps://127.0.0.1:" + std::to_string(inn.tlsPort());
     double plain = timeInChild(inn.address(), names);

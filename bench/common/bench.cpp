@@ -12,6 +12,7 @@
 #include "app/state.h"
 #include "loader/loader.h"
 #include "nntp/nntp.h"
+#include "support/inn_server.h"
 
 namespace bench {
 
@@ -91,6 +92,20 @@ double runVelkLoader(const std::string& address, const std::vector<std::string>&
 size_t heapInUse() {
     struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;
+}
+
+std::vector<std::string> fillGroups(testsupport::InnServer& inn, const std::string& prefix,
+                                    int groups, int articles, const std::string& subject) {
+    std::vector<std::string> names;
+    for (int g = 0; g < groups; ++g) {
+        names.push_back(prefix + std::to_string(g));
+        inn.createGroup(names.back());
+        std::vector<testsupport::Article> batch;
+        for (int a = 1; a <= articles; ++a)
+            batch.push_back({{{"Subject", subject + std::to_string(a)}}, "text\n"});
+        inn.postMany(names.back(), batch);
+    }
+    return names;
 }
 
 void printRow(const std::string& what, double value, const std::string& unit) {

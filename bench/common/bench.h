@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+class InnServer;
+}
+
 namespace bench {
 
 double secondsSince(std::chrono::steady_clock::time_point start);
@@ -35,5 +39,20 @@ double runVelkLoader(const std::string& address, const std::vector<std::string>&
 size_t heapInUse();
 
 void printRow(const std::string& what, double value, const std::string& unit);
+
+// Groups "<prefix>0", "<prefix>1", ... on the server, each with `articles`
+// articles whose subjects are `subject` and their number.
+std::vector<std::string> fillGroups(testsupport::InnServer& inn, const std::string& prefix,
+                                    int groups, int articles, const std::string& subject);
+
+// The fastest of several runs of a timed piece of work.
+template <typename F> double best(int rounds, F f) {
+    double fastest = 1e9;
+    for (int r = 0; r < rounds; ++r) {
+        double t = f();
+        if (t < fastest) fastest = t;
+    }
+    return fastest;
+}
 
 } // namespace bench
