@@ -2,6 +2,7 @@
 // lines, one in ten encoded, beside building the same list without decoding.
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "common/bench.h"
 #include "loader/loader.h"
@@ -38,6 +39,19 @@ template <typename Text> HeaderList build(const std::string& block, Text text) {
 int main(int argc, char** argv) {
     int n = argc > 1 ? atoi(argv[1]) : 100000;
     std::string block = subjectBlock(n);
+    // One build only, for counting instructions under callgrind, which
+    // other work on the machine does not disturb.
+    std::string only = argc > 2 ? argv[2] : "";
+    if (only == "setup") _exit(0);
+    if (only == "plain" || only == "decoded") {
+        HeaderList list =
+            only == "plain"
+                ? build(block,
+                        [](std::string_view l) { return std::string(l.substr(0, maxEntryText)); })
+                : build(block, [](std::string_view l) { return entryText(l); });
+        printf("%zu entries\n", list.size());
+        _exit(0);
+    }
     printf("header list of %d entries, one in ten with encoded words (best of 5)\n", n);
     double plain = bench::best(5, [&] {
         auto start = std::chrono::steady_clock::now();

@@ -10,6 +10,18 @@ build-bench/bench/loader_bench 200 100
 build-bench/bench/memory_bench 100000
 build-bench/bench/headers_bench 100000
 build-bench/bench/decode_bench 100000
+# The same comparison in instructions, which a busy machine does not blur.
+if command -v valgrind >/dev/null; then
+    count() {
+        valgrind --tool=callgrind --callgrind-out-file="build-bench/decode-$1.out" \
+            build-bench/bench/decode_bench 100000 "$1" >/dev/null 2>&1
+        callgrind_annotate "build-bench/decode-$1.out" | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}'
+    }
+    setup=$(count setup) plain=$(count plain) decoded=$(count decoded)
+    awk -v s="$setup" -v p="$plain" -v d="$decoded" 'BEGIN {
+        printf "  instructions: building %d, velk decoding %d, ratio %.2fx (target within 1.5)\n",
+            p - s, d - s, (d - s) / (p - s) }'
+fi
 build-bench/bench/catalogue_bench 100000
 cmake --build build-bench -j"$(nproc)" --target startup_bench article_bench
 build-bench/bench/loader_bench 20 5000

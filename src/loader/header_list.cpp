@@ -70,7 +70,8 @@ std::string entryText(std::string_view line) {
     // Most subjects are plain ASCII: one column a byte, nothing to decode.
     if (isPlainAscii(line)) return std::string(line.substr(0, maxEntryText));
     std::string decoded = needsDecoding(line) ? decodeHeader(line) : std::string(line);
-    decoded.resize(fitColumns(decoded, maxEntryText).size());
+    // No text is wider than it has bytes: a short one needs no measuring.
+    if (decoded.size() > maxEntryText) decoded.resize(fitColumns(decoded, maxEntryText).size());
     return decoded;
 }
 

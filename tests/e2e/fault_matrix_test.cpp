@@ -192,25 +192,28 @@ struct World {
     e2e::Session* session = nullptr;
 };
 
+// The terminal's own waits, not the session's settling: every step waits for
+// what it needs on the screen.
 void readFirstArticle(e2e::Session& s) {
-    ASSERT_TRUE(s.show(1, "1 one")) << s.term().screen();
-    s.press(Key::F2);
-    ASSERT_TRUE(s.showText("body one")) << s.term().screen();
-    s.press(Key::Esc);
-    ASSERT_TRUE(s.show(1, "1■one")) << s.term().screen();
+    auto& t = s.term();
+    ASSERT_TRUE(t.waitForRow(1, "1 one")) << t.screen();
+    t.press(Key::F2);
+    ASSERT_TRUE(t.waitForText("body one")) << t.screen();
+    t.press(Key::Esc);
+    ASSERT_TRUE(t.waitForRow(1, "1■one")) << t.screen();
 }
 
 void openSecondArticle(e2e::Session& s) {
-    s.press(Key::Down);
-    s.press(Key::F2);
+    s.term().press(Key::Down);
+    s.term().press(Key::F2);
 }
 
 void postFromHeaders(e2e::Session& s) {
     auto& t = s.term();
-    s.press(Key::F6);
-    ASSERT_TRUE(s.showText("Enter subject      -->")) << t.screen();
+    t.press(Key::F6);
+    ASSERT_TRUE(t.waitForText("Enter subject      -->")) << t.screen();
     t.send("Fault test\r");
-    ASSERT_TRUE(s.showText("Continue with POST (y/n) ?", 20000)) << t.screen();
+    ASSERT_TRUE(t.waitForText("Continue with POST (y/n) ?", 20000)) << t.screen();
     t.send("y");
 }
 
@@ -268,8 +271,9 @@ Scenario greeting(int conn) {
     if (conn == 0) {
         // Nothing uses the user's connection until the first article.
         sc.drive = [](World& w) {
-            ASSERT_TRUE(w.session->show(1, "1 one")) << w.session->term().screen();
-            w.session->press(Key::F2);
+            auto& t = w.session->term();
+            ASSERT_TRUE(t.waitForRow(1, "1 one")) << t.screen();
+            t.press(Key::F2);
         };
         sc.goesOn = [](World& w) {
             ASSERT_TRUE(w.session->showText("body one")) << w.session->term().screen();
