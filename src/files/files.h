@@ -29,6 +29,9 @@ struct SubscriptionLine {
 SubscriptionLine parseSubscriptionLine(std::string_view line);
 std::string formatSubscriptionLine(const Subscription& s);
 
+// Writes all of `text` to the file; false on a short write or any error.
+bool writeAll(int fd, std::string_view text);
+
 // Fills the table from news.grp; a missing file leaves it empty.
 void readSubscriptionFile();
 // Replaces news.grp atomically through news.tmp; on any failure news.grp

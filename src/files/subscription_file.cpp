@@ -37,18 +37,6 @@ std::string_view chomp(std::string_view line) {
     return line;
 }
 
-// Writes all of `text`; false on a short write or any error.
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 std::string fileText() {
     std::string text;
     int n = subscriptions.count.load();
@@ -72,6 +60,17 @@ void syncDirectory(const std::string& path) {
 }
 
 } // namespace
+
+bool writeAll(int fd, std::string_view text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
 
 SubscriptionLine parseSubscriptionLine(std::string_view line) {
     line = chomp(line);

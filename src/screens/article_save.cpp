@@ -14,17 +14,6 @@ namespace {
 constexpr char endMark = '\x1A';
 constexpr size_t fileNameCapacity = 255;
 
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Each append overwrites the end mark of the previous one, so a file of
 // several articles ends with a single one.
 bool positionForAppend(int fd) {
