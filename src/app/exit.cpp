@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@ namespace {
 ExitHooks hooks;
 std::mutex hooksLock;
 std::mutex exitLock;
+
+std::string exitNote;
 
 ExitHooks currentHooks() {
     std::lock_guard<std::mutex> g(hooksLock);
@@ -34,12 +37,23 @@ void claimExit() {
     ExitHooks h = currentHooks();
     if (h.restoreTerminal) h.restoreTerminal();
     if (!message.empty()) fwrite(message.data(), 1, message.size(), stdout);
+    std::string note;
+    {
+        std::lock_guard<std::mutex> g(hooksLock);
+        note = exitNote;
+    }
+    if (!note.empty()) fwrite(note.data(), 1, note.size(), stdout);
     fflush(stdout);
     if (h.closeConnections) h.closeConnections();
     _exit(status);
 }
 
 } // namespace
+
+void setExitNote(std::string_view note) {
+    std::lock_guard<std::mutex> g(hooksLock);
+    exitNote = note;
+}
 
 void setExitHooks(const ExitHooks& h) {
     std::lock_guard<std::mutex> g(hooksLock);

@@ -14,6 +14,10 @@ struct ExitHooks {
 void setExitHooks(const ExitHooks& hooks);
 void setCloseConnections(void (*closeConnections)());
 
+// A line printed after the message should the process end meanwhile (the
+// file that holds the user's text while it is being posted); empty: none.
+void setExitNote(std::string_view note);
+
 // Restores the terminal, prints the message (so it stays readable in the
 // shell), closes the connections and ends with the status.
 [[noreturn]] void exitProcess(int status, std::string_view message = {});

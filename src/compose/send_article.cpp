@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/exit.h"
 #include "compose/private.h"
 #include "console/console.h"
 #include "nntp/nntp.h"
@@ -27,6 +28,28 @@ void finish(const char* message, const std::string& keptFile, bool waitForKeys) 
 // Shows the server's reason before velk's own message.
 void showReply(const std::string& line) {
     if (!line.empty()) print(line + "\n");
+}
+
+// POST, the text after 340, and its result.
+PostResult postText(const std::string& text, const PostMessages& m, const std::string& keptFile) {
+    std::string line;
+    sendCommand(foregroundConnection, "POST\r\n");
+    // Only 340 invites the article; anything else (or a closed connection)
+    // must not get the text read as commands.
+    if (readStatusLine(foregroundConnection, line) / 100 != 3) {
+        showReply(line);
+        finish(m.refused, keptFile, m.waitForKeys);
+        return PostResult::refused;
+    }
+    print(m.progress);
+    sendArticleText(encodeArticle(text));
+    if (readStatusLine(foregroundConnection, line) / 100 == 2) {
+        finish(m.posted, "", m.waitForKeys);
+        return PostResult::posted;
+    }
+    showReply(line);
+    finish(m.failed, keptFile, m.waitForKeys);
+    return PostResult::failed;
 }
 
 } // namespace
@@ -67,22 +90,9 @@ PostResult sendArticleFile(const std::string& path, const PostMessages& m,
         if (m.waitForKeys) waitForKey();
         return PostResult::cannotOpen;
     }
-    std::string line;
-    sendCommand(foregroundConnection, "POST\r\n");
-    // Only 340 invites the article; anything else (or a closed connection)
-    // must not get the text read as commands.
-    if (readStatusLine(foregroundConnection, line) / 100 != 3) {
-        showReply(line);
-        finish(m.refused, keptFile, m.waitForKeys);
-        return PostResult::refused;
-    }
-    print(m.progress);
-    sendArticleText(encodeArticle(text));
-    if (readStatusLine(foregroundConnection, line) / 100 == 2) {
-        finish(m.posted, "", m.waitForKeys);
-        return PostResult::posted;
-    }
-    showReply(line);
-    finish(m.failed, keptFile, m.waitForKeys);
-    return PostResult::failed;
+    // Should the connection be lost now, the message names the kept file.
+    if (!keptFile.empty()) setExitNote("Your text is kept in " + keptFile + "\n");
+    PostResult result = postText(text, m, keptFile);
+    setExitNote("");
+    return result;
 }

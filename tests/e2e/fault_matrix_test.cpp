@@ -396,7 +396,8 @@ Scenario postText() {
         w.server.on({.conn = 0, .prefix = "DROP HERE", .dropAfter = 0});
         postFromHeaders(*w.session);
     };
-    sc.message = "Server closed the connection";
+    // The text the user wrote is not lost silently: its file is named.
+    sc.message = "Server closed the connection\nYour text is kept in ";
     sc.kept = "g.first 1 1\n";
     return sc;
 }
@@ -410,6 +411,7 @@ Scenario postResult() {
         w.server.on(fault(0, ".", "240 article posted\r\n", w.cut));
         postFromHeaders(*w.session);
     };
+    sc.message = "news server closed the connection\nYour text is kept in ";
     sc.kept = "g.first 1 1\n";
     return sc;
 }
