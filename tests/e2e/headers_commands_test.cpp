@@ -40,12 +40,6 @@ class HeadersCommands : public ::testing::Test {
             out.push_back(session->term().row(r));
         return out;
     }
-    // Types a pattern at a line-mode prompt.
-    void answer(const std::string& prompt, const std::string& text) {
-        ASSERT_TRUE(session->showText(prompt)) << session->term().screen();
-        session->term().send(text + "\r");
-        session->term().settle(150);
-    }
     std::string group;
     e2e::TempDir etc;
     std::unique_ptr<e2e::Session> session;
@@ -101,11 +95,11 @@ TEST_F(HeadersCommands, MarkingAboveTheCursorReachesNewsGrp) {
 TEST_F(HeadersCommands, SubjectSearchFindsNumbersAndRepeatsWithoutWrapping) {
     auto& s = *session;
     s.press(Key::AltS);
-    answer("Enter pattern-->", "10");
+    session->answer("Enter pattern-->", "10\r");
     EXPECT_EQ(s.term().row(1), "10 Lonely subject") << "the match becomes the top row";
     EXPECT_EQ(s.term().bg(1, 0).index, 7);
     s.press(Key::AltS);
-    answer("Enter pattern-->", "hello");
+    session->answer("Enter pattern-->", "hello\r");
     EXPECT_EQ(s.term().row(1), "1 Hello");
     for (const char* next :
          {"2 Re: Hello", "3 Re: Re: Hello", "4 Hello world", "5 re:HELLO", "9 RE:   hello"}) {
@@ -122,7 +116,7 @@ TEST_F(HeadersCommands, SubjectSearchFindsNumbersAndRepeatsWithoutWrapping) {
 TEST_F(HeadersCommands, ArticleSearchOpensTheArticleWhoseBodyHoldsThePattern) {
     auto& s = *session;
     s.press(Key::ShiftF7);
-    answer("Enter pattern --->", "needle-in-body-xyzzy");
+    session->answer("Enter pattern --->", "needle-in-body-xyzzy\r");
     ASSERT_TRUE(s.showText("Plain text of article 6")) << s.term().screen();
     s.press(Key::Esc);
     EXPECT_EQ(s.term().row(1), "6■Other topic");
@@ -187,13 +181,13 @@ TEST_F(HeadersCommands, ViewerAppendsCopiesAndTheNextKeyActs) {
 
     etc.write("mine.txt", "kept bytes");
     s.press(Key::F5);
-    answer("Enter file name to append to --->", etc.file("mine.txt"));
+    session->answer("Enter file name to append to --->", etc.file("mine.txt") + "\r");
     EXPECT_EQ(s.term().row(23).rfind("News added to file " + etc.file("mine.txt"), 0), 0u);
     EXPECT_EQ(etc.read("mine.txt").rfind("kept bytes", 0), 0u);
     EXPECT_NE(etc.read("mine.txt").find("Plain text of article 2\r\n"), std::string::npos);
 
     s.press(Key::F5);
-    answer("Enter file name to append to --->", etc.path());
+    session->answer("Enter file name to append to --->", etc.path() + "\r");
     ASSERT_TRUE(s.showText("Can not open " + etc.path() + "... Press a key.")) << s.term().screen();
     s.press(Key::Space);
     EXPECT_TRUE(s.show(0, e2e::viewerStatus(group, 2, 0, 1).substr(0, 50)));

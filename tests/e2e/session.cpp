@@ -1,5 +1,7 @@
 #include "e2e/session.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +82,20 @@ bool Session::showText(const std::string& text, int timeoutMs) {
     bool shown = term_->waitForText(text, timeoutMs);
     term_->settle(100);
     return shown;
+}
+
+void Session::answer(const std::string& prompt, const std::string& text) {
+    ASSERT_TRUE(term_->waitForText(prompt)) << term_->screen();
+    term_->send(text);
+    term_->settle(150);
+}
+
+bool Session::pressUntil(testsupport::Key k, int row, const std::string& text, int tries) {
+    for (int i = 0; i < tries; ++i) {
+        if (term_->row(row) == text) return true;
+        press(k);
+    }
+    return false;
 }
 
 void Session::press(testsupport::Key k, int times) {

@@ -46,6 +46,11 @@ class Session {
     // drawn.
     bool show(int row, const std::string& prefix, int timeoutMs = 10000);
     bool showText(const std::string& text, int timeoutMs = 10000);
+    // Waits for a line-mode prompt, types the text as it stands (with "\r"
+    // where the answer ends) and lets the screen settle.
+    void answer(const std::string& prompt, const std::string& text);
+    // Presses the key until the row shows the text, at most `tries` times.
+    bool pressUntil(testsupport::Key k, int row, const std::string& text, int tries = 100);
     // Presses keys and waits until the screen has settled.
     void press(testsupport::Key k, int times = 1);
     // Q and y, then the exit status.

@@ -100,7 +100,8 @@ TEST(Startup, BothConnectionsSendModeReaderAfterTheGreetingAndTheFirstProbesForA
         ASSERT_FALSE(cmds.empty()) << conn;
         EXPECT_EQ(cmds[0], "MODE READER") << conn;
     }
-    EXPECT_EQ(server.commands(0)[1], "STAT") << "any command but a few is refused with 480 before a login";
+    EXPECT_EQ(server.commands(0)[1], "STAT")
+        << "any command but a few is refused with 480 before a login";
 }
 
 } // namespace

@@ -14,6 +14,9 @@ using testsupport::Key;
 
 namespace {
 
+// Load states change only when a key is pressed: the tests press F9, which
+// does nothing else on the subscriptions screen.
+
 const std::string title = " These are your subscriptions:";
 const std::string keyLine =
     " F1=HLP F2=ADD F3=HDRS F4=SRCH F5=RPT SRC F6=POST F7=DEL F8=ALL F10=GOTO Q=QUIT";
@@ -65,25 +68,9 @@ void serveTwoEach(FakeNntp& server) {
     serveGroups(server, [](const std::string&) { return 2; });
 }
 
-// Load states change only when a key is pressed: F9 is one that does
-// nothing else here.
-bool refreshUntil(e2e::Session& s, int row, const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
-        if (s.term().row(row) == text) return true;
-        s.press(Key::F9);
-    }
-    return false;
-}
-
-void answer(e2e::Session& s, const std::string& prompt, const std::string& text) {
-    ASSERT_TRUE(s.term().waitForText(prompt)) << s.term().screen();
-    s.term().send(text);
-    s.term().settle(150);
-}
-
 void search(e2e::Session& s, const std::string& pattern) {
     s.press(Key::F4);
-    answer(s, "Enter pattern-->", pattern + "\r");
+    s.answer("Enter pattern-->", pattern + "\r");
 }
 
 std::string lines(const std::vector<std::string>& names) {
@@ -109,7 +96,7 @@ TEST(SubscriptionsFake, LoadStatesFollowTheLoaderAndOnlyLinesOnScreenAreRewritte
     ASSERT_TRUE(s.show(0, title)) << t.screen();
     EXPECT_EQ(t.row(23), keyLine);
     EXPECT_EQ(t.row(24), "");
-    ASSERT_TRUE(refreshUntil(s, 7, loadedLine(names[6], 7))) << t.screen();
+    ASSERT_TRUE(s.pressUntil(Key::F9, 7, loadedLine(names[6], 7))) << t.screen();
     EXPECT_EQ(t.row(8), loadingLine(names[7]));
     EXPECT_EQ(t.row(22), loadingLine(names[21]));
 
@@ -137,14 +124,14 @@ TEST(SubscriptionsFake, DeletedSubscriptionsLeaveAndTheHeadersScreenShowsAGroupS
     auto& t = s.term();
     ASSERT_TRUE(s.show(0, e2e::headersStatus("a.one", 2, 1))) << t.screen();
     s.press(Key::F3);
-    ASSERT_TRUE(refreshUntil(s, 4, loadedLine("d.four", 2))) << t.screen();
+    ASSERT_TRUE(s.pressUntil(Key::F9, 4, loadedLine("d.four", 2))) << t.screen();
     s.press(Key::Space);
     s.press(Key::Down);
     s.press(Key::Space);
     expectAttribute(t, 1, markedColor);
     expectAttribute(t, 3, markedColor);
     s.press(Key::F7);
-    answer(s, "Are you sure you want to delete all marked subscriptions (y/n)?", "y");
+    s.answer("Are you sure you want to delete all marked subscriptions (y/n)?", "y");
     EXPECT_EQ(t.row(1), loadedLine("b.two", 1));
     EXPECT_EQ(t.row(2), loadedLine("d.four", 2));
     EXPECT_EQ(t.row(3), "");
@@ -161,7 +148,7 @@ TEST(SubscriptionsFake, DeletedSubscriptionsLeaveAndTheHeadersScreenShowsAGroupS
     s.press(Key::F3);
     s.press(Key::Space);
     s.press(Key::F7);
-    answer(s, "Are you sure you want to delete all marked subscriptions (y/n)?", "Y");
+    s.answer("Are you sure you want to delete all marked subscriptions (y/n)?", "Y");
     EXPECT_EQ(t.row(1), loadedLine("b.two", 1));
     EXPECT_EQ(t.row(2), "");
     s.press(Key::Esc);
@@ -188,7 +175,7 @@ TEST(SubscriptionsFake, AnEmptyTableRefusesNothingHarmfullyAndTakesANewGroup) {
     EXPECT_EQ(s.beeps().size(), 4u) << "F7, PgDn, Up and PgUp are refused";
 
     s.press(Key::F2);
-    answer(s, "Enter group name -->", "g.new\r");
+    s.answer("Enter group name -->", "g.new\r");
     ASSERT_TRUE(s.show(1, loadedLine("g.new", 2))) << t.screen();
     expectAttribute(t, 1, cursorColor);
     s.press(Key::F10);
@@ -211,10 +198,10 @@ TEST(SubscriptionsFake, TheTableTakesAtMostFourThousandSubscriptions) {
     auto& t = s.term();
     ASSERT_TRUE(s.show(0, title)) << t.screen();
     s.press(Key::End);
-    ASSERT_TRUE(refreshUntil(s, 22, loadedLine(names.back(), 0))) << t.screen();
+    ASSERT_TRUE(s.pressUntil(Key::F9, 22, loadedLine(names.back(), 0))) << t.screen();
 
     s.press(Key::F2);
-    answer(s, "Enter group name -->", "g.last\r");
+    s.answer("Enter group name -->", "g.last\r");
     ASSERT_TRUE(s.show(22, loadedLine(names.back(), 0))) << "the cursor stays" << t.screen();
     s.press(Key::End);
     EXPECT_EQ(t.row(22), loadedLine("g.last", 0));
@@ -245,7 +232,7 @@ TEST(SubscriptionsFake, CursorMarksAndPatternSurviveBetweenVisitsUntilAllGroupsA
     auto& t = s.term();
     ASSERT_TRUE(s.show(0, e2e::headersStatus("a.one", 2, 1))) << t.screen();
     s.press(Key::F3);
-    ASSERT_TRUE(refreshUntil(s, 5, loadedLine("e.five", 2))) << t.screen();
+    ASSERT_TRUE(s.pressUntil(Key::F9, 5, loadedLine("e.five", 2))) << t.screen();
     s.press(Key::Down, 2);
     s.press(Key::Space);
     search(s, "d.f");
@@ -291,7 +278,7 @@ TEST(SubscriptionsFake, LongNamesAreCutOnScreenButUsedWhole) {
     e2e::Session s(etc, {server.address(), "-n", "-s"});
     auto& t = s.term();
     ASSERT_TRUE(s.show(0, title)) << t.screen();
-    ASSERT_TRUE(refreshUntil(s, 2, loadedLine(longName, 2))) << t.screen();
+    ASSERT_TRUE(s.pressUntil(Key::F9, 2, loadedLine(longName, 2))) << t.screen();
     EXPECT_EQ(t.row(2).substr(0, 50), longName.substr(0, 50));
     search(s, "only.here");
     EXPECT_TRUE(t.waitForText("Not found. Press any key to continue."))
@@ -318,7 +305,7 @@ TEST(SubscriptionsFake, OpeningWaitsForTheLoaderAndRebuildsAnEmptyList) {
     e2e::Session s(etc, {server.address(), "-n", "-s"});
     auto& t = s.term();
     ASSERT_TRUE(s.show(0, title)) << t.screen();
-    ASSERT_TRUE(refreshUntil(s, 1, loadedLine("e.empty", 0))) << t.screen();
+    ASSERT_TRUE(s.pressUntil(Key::F9, 1, loadedLine("e.empty", 0))) << t.screen();
     s.press(Key::Down);
     EXPECT_EQ(t.row(2), loadingLine("s.slow"));
     s.press(Key::F10);

@@ -14,6 +14,9 @@ using testsupport::Key;
 
 namespace {
 
+// Load states change only when a key is pressed: the tests press F9, which
+// does nothing else on the subscriptions screen.
+
 const std::string title = " These are your subscriptions:";
 
 std::string loadedLine(const std::string& name, int messages) {
@@ -39,21 +42,6 @@ std::string groupWith(int count, const std::string& stem) {
     return name;
 }
 
-// Load states change only when a key is pressed; F9 does nothing else here.
-bool refreshUntil(e2e::Session& s, int row, const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
-        if (s.term().row(row) == text) return true;
-        s.press(Key::F9);
-    }
-    return false;
-}
-
-void answer(e2e::Session& s, const std::string& prompt, const std::string& text) {
-    ASSERT_TRUE(s.term().waitForText(prompt)) << s.term().screen();
-    s.term().send(text);
-    s.term().settle(150);
-}
-
 TEST(SubscriptionsInn, LoadStatesTurnFromBeingLoadedToLoadedWithCounts) {
     std::string big = groupWith(20000, "big");
     std::string small = groupWith(3, "small");
@@ -63,7 +51,7 @@ TEST(SubscriptionsInn, LoadStatesTurnFromBeingLoadedToLoadedWithCounts) {
     auto& t = s.term();
     ASSERT_TRUE(s.show(0, title)) << t.screen();
     EXPECT_EQ(t.row(2), loadingLine(small)) << "the loader is still on the big group";
-    ASSERT_TRUE(refreshUntil(s, 2, loadedLine(small, 3))) << t.screen();
+    ASSERT_TRUE(s.pressUntil(Key::F9, 2, loadedLine(small, 3))) << t.screen();
     EXPECT_EQ(t.row(1), loadedLine(big, 20000));
     EXPECT_EQ(s.quit(), 0);
 }
@@ -77,10 +65,10 @@ TEST(SubscriptionsInn, AddingByNameChecksTheGroupAndOpensItAtOnce) {
     e2e::Session s(etc, {InnServer::shared().address(), "-n", "-s"});
     auto& t = s.term();
     ASSERT_TRUE(s.show(0, title)) << t.screen();
-    ASSERT_TRUE(refreshUntil(s, 1, loadedLine(base, 2))) << t.screen();
+    ASSERT_TRUE(s.pressUntil(Key::F9, 1, loadedLine(base, 2))) << t.screen();
 
     s.press(Key::F2);
-    answer(s, "Enter group name -->", unknown + "\r");
+    s.answer("Enter group name -->", unknown + "\r");
     ASSERT_TRUE(t.waitForText("411 No such group " + unknown + "Press any key to continue"))
         << t.screen();
     t.send(" ");
@@ -88,7 +76,7 @@ TEST(SubscriptionsInn, AddingByNameChecksTheGroupAndOpensItAtOnce) {
     EXPECT_EQ(t.row(2), "") << "nothing added";
 
     s.press(Key::F2);
-    answer(s, "Enter group name -->", added + "\r");
+    s.answer("Enter group name -->", added + "\r");
     ASSERT_TRUE(s.show(2, loadedLine(added, 4))) << t.screen();
     s.press(Key::Down);
     s.press(Key::F10);
@@ -98,7 +86,7 @@ TEST(SubscriptionsInn, AddingByNameChecksTheGroupAndOpensItAtOnce) {
     s.press(Key::F3);
     ASSERT_TRUE(s.show(0, title));
     s.press(Key::F2);
-    answer(s, "Enter group name -->", "\r");
+    s.answer("Enter group name -->", "\r");
     ASSERT_TRUE(s.show(0, title)) << "adding stays available";
     EXPECT_EQ(s.quit(), 0);
     EXPECT_EQ(etc.read("news.grp"), base + "\n" + added + "\n");
@@ -114,10 +102,10 @@ TEST(SubscriptionsInn, DeletingEverySubscriptionRemovesNewsTimAndEndsTheReader) 
     auto& t = s.term();
     ASSERT_TRUE(s.show(0, e2e::headersStatus(one, 2, 1))) << t.screen();
     s.press(Key::F3);
-    ASSERT_TRUE(refreshUntil(s, 2, loadedLine(two, 1))) << t.screen();
+    ASSERT_TRUE(s.pressUntil(Key::F9, 2, loadedLine(two, 1))) << t.screen();
     s.press(Key::Space, 2);
     s.press(Key::F7);
-    answer(s, "Are you sure you want to delete all marked subscriptions (y/n)?", "y");
+    s.answer("Are you sure you want to delete all marked subscriptions (y/n)?", "y");
     EXPECT_EQ(t.waitExit(), 1) << t.screen();
     EXPECT_FALSE(etc.exists("news.tim")) << "the next start is a first start";
     EXPECT_EQ(etc.read("news.grp"), "");
@@ -130,7 +118,7 @@ TEST(SubscriptionsInn, QuitFromTheScreenWritesTheReadMarks) {
     e2e::Session s(etc, {InnServer::shared().address(), "-n", "-s"});
     auto& t = s.term();
     ASSERT_TRUE(s.show(0, title)) << t.screen();
-    ASSERT_TRUE(refreshUntil(s, 1, loadedLine(group, 3))) << t.screen();
+    ASSERT_TRUE(s.pressUntil(Key::F9, 1, loadedLine(group, 3))) << t.screen();
     s.press(Key::Enter);
     ASSERT_TRUE(s.show(0, e2e::headersStatus(group, 3, 1))) << t.screen();
     s.press(Key::F2);
