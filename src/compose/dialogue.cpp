@@ -62,5 +62,5 @@ bool editedOrSaid(ComposeFile& f) {
 
 void offerQuote(ComposeFile& f) {
     if (askYes("Would you like to load the news that you are replying to (y/n) ?\n"))
-        f.write(quoteArticle(articleView.lines, quoteChar(getenv("VELKQUOTE"))));
+        f.write(quoteArticle(articleView.raw, quoteChar(getenv("VELKQUOTE")), articleView.rotated));
 }

@@ -1,5 +1,4 @@
-// Header lines of the shown article: in the display lines, as the quoting
-// sees them, and in the article as received, whole and unfolded.
+// Header lines of the shown article as received, whole and unfolded.
 #include <algorithm>
 #include <cctype>
 
@@ -47,16 +46,6 @@ std::string_view trimmed(std::string_view s) {
 }
 
 } // namespace
-
-int findHeaderLine(const std::vector<std::string>& lines, std::string_view name) {
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (startsWithNoCase(lines[i], name)) return static_cast<int>(i);
-    return -1;
-}
-
-bool isBlankLine(std::string_view line) {
-    return line.find_first_not_of(" \n") == std::string_view::npos;
-}
 
 std::optional<std::string> articleHeader(std::string_view raw, std::string_view name) {
     size_t at = 0;

@@ -13,12 +13,16 @@ std::string newsDate(time_t when) {
     tzset();
     tm t{};
     localtime_r(&when, &t);
+    // The zone as a number: readers cannot place a zone name such as
+    // "Europe/Berlin", and a date without one is read as another time.
+    long offset = t.tm_gmtoff / 60;
+    char sign = offset < 0 ? '-' : '+';
+    offset = offset < 0 ? -offset : offset;
     char buf[80];
-    snprintf(buf, sizeof buf, "%s, %02d %s %02d %02d:%02d:%02d", days[t.tm_wday % 7], t.tm_mday,
-             months[t.tm_mon % 12], t.tm_year % 100, t.tm_hour, t.tm_min, t.tm_sec);
-    std::string date = buf;
-    if (auto tz = environmentValue("TZ")) date += " " + *tz;
-    return date;
+    snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld", days[t.tm_wday % 7],
+             t.tm_mday, months[t.tm_mon % 12], t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec,
+             sign, offset / 60, offset % 60);
+    return buf;
 }
 
 std::string newsDate() {

@@ -41,7 +41,8 @@ class ComposeFile {
     bool kept_ = false;
 };
 
-// Date line value: local time, C-locale names, and $TZ after a blank when set.
+// Date line value (RFC 5322): local time as $TZ sets it, English names, a
+// four-digit year and the zone as a numeric offset.
 std::string newsDate();
 std::string newsDate(time_t when);
 // The X-Newsreader value.
@@ -50,11 +51,6 @@ std::string newsreaderId();
 // An environment value, or nothing when unset or empty. The value ends at
 // its first line end, so that it cannot add header lines.
 std::optional<std::string> environmentValue(const char* name);
-
-// Display lines of the viewer: the first line starting with `name`,
-// compared without regard to case; -1 when none.
-int findHeaderLine(const std::vector<std::string>& lines, std::string_view name);
-bool isBlankLine(std::string_view line);
 
 // A header line of the article as received (CR LF, dot-stuffed), whole and
 // unfolded, looked up in the header block only, without regard to case.
@@ -95,10 +91,11 @@ std::optional<std::string> mailReplyHeader(std::string_view raw, const std::stri
 // '>' unless VELKQUOTE's value is the decimal code of a letter, digit,
 // punctuation mark or blank.
 char quoteChar(const char* setting);
-// The attribution and the quoted body of the display lines.
-std::string quoteArticle(const std::vector<std::string>& lines, char quote);
+// The attribution and the quoted body of the article as received (see
+// articleView.raw), in its ROT13 state when `rotated`.
+std::string quoteArticle(std::string_view raw, char quote, bool rotated);
 
-// The signature block ("\n--\n" and the file's text); nothing when the
+// The signature block ("\n-- \n" and the file's text); nothing when the
 // file cannot be read or is no text (a NUL byte, or too long).
 enum class SignatureProblem { none, missing, notText };
 SignatureProblem readSignature(const std::string& path, std::string& block);

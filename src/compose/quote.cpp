@@ -4,23 +4,40 @@
 #include <cstdlib>
 
 #include "compose/private.h"
+#include "mime/mime.h"
 #include "screens/article_view.h"
 
 namespace {
 
-// The body starts after the empty line that ends the headers; failing that,
-// after the Lines or Date line; failing that, at the top.
-int bodyStart(const std::vector<std::string>& lines) {
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (isBlankLine(lines[i])) return static_cast<int>(i);
-    int at = findHeaderLine(lines, "LINES:");
-    return at >= 0 ? at : findHeaderLine(lines, "DATE:");
+// The next line of an article in NNTP form, dot-stuffing undone; false at
+// its terminating line or its end.
+bool nextArticleLine(std::string_view text, size_t& at, std::string_view& line) {
+    if (at >= text.size()) return false;
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line == ".") return false;
+    if (!line.empty() && line.front() == '.') line.remove_prefix(1);
+    return true;
 }
 
-bool isBottomRule(const std::string& line) {
-    std::string rotated = bottomRule;
-    rot13(rotated);
-    return line == bottomRule || line == rotated;
+// A decoded header value stays on one line.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    return text;
+}
+
+std::string attribution(std::string_view raw) {
+    auto id = articleHeader(raw, "Message-ID:");
+    auto from = articleHeader(raw, "From:");
+    std::string out;
+    if (id) out += "In  " + headerValue(*id);
+    if (from)
+        return out + (id ? "  " : "") + oneLine(decodeHeader(headerValue(*from))) + " writes:\n";
+    return id ? out + "\n" : out;
 }
 
 } // namespace
@@ -33,15 +50,23 @@ char quoteChar(const char* setting) {
     return c < 128 && (isalnum(c) || ispunct(c) || c == ' ') ? static_cast<char>(c) : '>';
 }
 
-std::string quoteArticle(const std::vector<std::string>& lines, char quote) {
-    std::string out;
-    int id = findHeaderLine(lines, "message-id:");
-    if (id >= 0) out += "In " + lines[static_cast<size_t>(id)].substr(11) + " ";
-    int from = findHeaderLine(lines, "from:");
-    if (from >= 0) out += lines[static_cast<size_t>(from)].substr(5) + " writes:\n";
-    size_t end = lines.size();
-    if (end > 0 && isBottomRule(lines.back())) --end;
-    for (size_t i = static_cast<size_t>(bodyStart(lines) + 1); i < end; ++i)
-        out += std::string(1, quote) + " " + lines[i] + "\n";
+std::string quoteArticle(std::string_view raw, char quote, bool rotated) {
+    std::string out = attribution(raw);
+    // The body as text: transfer encoding undone and converted from the
+    // article's charset to UTF-8, every line whole, tabs as they were.
+    std::string text = decodeArticle(raw);
+    size_t at = 0;
+    std::string_view line;
+    bool inBody = false;
+    while (nextArticleLine(text, at, line)) {
+        if (!inBody) {
+            inBody = line.empty();
+            continue;
+        }
+        std::string quoted(line);
+        // What is quoted is what the user reads.
+        if (rotated) rot13(quoted);
+        out += std::string(1, quote) + " " + quoted + "\n";
+    }
     return out;
 }

@@ -30,7 +30,8 @@ SignatureProblem readSignature(const std::string& path, std::string& block) {
     // A NUL byte would cut the article short at the server.
     if (text.size() > maxSignature || text.find('\0') != std::string::npos)
         return SignatureProblem::notText;
-    block = "\n--\n" + text;
+    // Readers recognise the signature by its separator "-- " alone on a line.
+    block = "\n-- \n" + text;
     return SignatureProblem::none;
 }
 

@@ -36,7 +36,7 @@ class PostingInn : public ::testing::Test {
                 {"ORGANIZATION", kUnset},
                 {"VELKSIGNATURE", signature},
                 {"TMPDIR", tmp.path()},
-                {"TZ", "UTC0"}};
+                {"TZ", "<+0130>-1:30"}};
     }
 
     // F6 on the headers screen up to the subject prompt.
@@ -74,14 +74,14 @@ TEST_F(PostingInn, F6PostsTheHeaderBlockSignatureAndBodyIntact) {
 
     e2e::SplitArticle composed = e2e::splitArticle(editor.composed());
     std::string date = e2e::headerOf(composed.headers, "Date");
-    EXPECT_TRUE(std::regex_match(date, std::regex("[A-Z][a-z]{2}, \\d\\d [A-Z][a-z]{2} \\d\\d "
-                                                  "\\d\\d:\\d\\d:\\d\\d UTC0")))
-        << date;
+    EXPECT_TRUE(std::regex_match(date, std::regex("[A-Z][a-z]{2}, \\d\\d [A-Z][a-z]{2} 20\\d\\d "
+                                                  "\\d\\d:\\d\\d:\\d\\d \\+0130")))
+        << "RFC 5322 form, the zone as TZ gives it: " << date;
     EXPECT_EQ(composed.headers, "Newsgroups: " + group + "\nDate: " + date +
                                     "\nFrom: Tester <tester@velk.test>\nDistribution: velk\n"
                                     "Subject: Hello from velk\nX-Newsreader: " +
                                     newsreader + "\n");
-    EXPECT_EQ(composed.body, "\n--\nVelk Tester\nhttps://velk.test/\n");
+    EXPECT_EQ(composed.body, "\n-- \nVelk Tester\nhttps://velk.test/\n");
 
     std::string posted = e2e::articleByNumber(inn, group, 2);
     e2e::SplitArticle a = e2e::splitArticle(posted);
@@ -92,7 +92,7 @@ TEST_F(PostingInn, F6PostsTheHeaderBlockSignatureAndBodyIntact) {
     EXPECT_EQ(e2e::headerOf(a.headers, "Subject"), "Hello from velk");
     EXPECT_EQ(e2e::headerOf(a.headers, "X-Newsreader"), newsreader);
     EXPECT_EQ(e2e::headerOf(a.headers, "Organization"), "");
-    EXPECT_EQ(a.body, body + "\n--\nVelk Tester\nhttps://velk.test/\n") << "no 0x1A, dots intact";
+    EXPECT_EQ(a.body, body + "\n-- \nVelk Tester\nhttps://velk.test/\n") << "no 0x1A, dots intact";
     EXPECT_FALSE(tmp.exists(editor.fileName().substr(tmp.path().size() + 1)));
     EXPECT_EQ(s.quit(), 0);
 }
@@ -132,10 +132,10 @@ TEST_F(PostingInn, AnsweringNoSendsNothingAndOrganizationAppearsOnlyWhenSet) {
     EXPECT_EQ(e2e::headerOf(a.headers, "Organization"), "Velk Testing Lab");
     EXPECT_EQ(e2e::headerOf(a.headers, "Distribution"), "world");
     std::string date = e2e::headerOf(e2e::splitArticle(editor.composed()).headers, "Date");
-    EXPECT_TRUE(std::regex_match(date, std::regex(".*\\d\\d:\\d\\d:\\d\\d")))
-        << "no zone without TZ";
+    EXPECT_TRUE(std::regex_match(date, std::regex(".* 20\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}")))
+        << "a numeric zone without TZ too: " << date;
     EXPECT_EQ(e2e::headerOf(a.headers, "Date"), date) << "the server keeps it";
-    EXPECT_EQ(a.body, "Organized text\n\n--\nVelk Tester\nhttps://velk.test/\n");
+    EXPECT_EQ(a.body, "Organized text\n\n-- \nVelk Tester\nhttps://velk.test/\n");
     EXPECT_EQ(s.quit(), 0);
 }
 

@@ -56,7 +56,7 @@ class ReplyInn : public ::testing::Test {
 
     // The quote of the parent as velk writes it.
     std::string quote(char q) const {
-        return "In  " + parentId + "  " + from + " writes:\n" + q + " Line one\n" + q + "  \n" + q +
+        return "In  " + parentId + "  " + from + " writes:\n" + q + " Line one\n" + q + " \n" + q +
                " Line three\n";
     }
 

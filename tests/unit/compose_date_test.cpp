@@ -27,20 +27,31 @@ class EnvGuard {
     std::optional<std::string> old_;
 };
 
-TEST(NewsDate, IsLocalTimeFollowedByTzWhenSet) {
+TEST(NewsDate, IsLocalTimeWithAFourDigitYearAndANumericZone) {
     EnvGuard tz("TZ");
-    setenv("TZ", "EST5EDT", 1);
-    EXPECT_EQ(newsDate(0), "Wed, 31 Dec 69 19:00:00 EST5EDT");
-    EXPECT_EQ(newsDate(1719830400), "Mon, 01 Jul 24 06:40:00 EST5EDT") << "summer time";
-    setenv("TZ", "UTC0", 1);
-    EXPECT_EQ(newsDate(946684800 + 5), "Sat, 01 Jan 00 00:00:05 UTC0");
+    const struct {
+        const char* tz;
+        time_t when;
+        const char* date;
+    } cases[] = {
+        {"EST5EDT", 0, "Wed, 31 Dec 1969 19:00:00 -0500"},
+        {"EST5EDT", 1719830400, "Mon, 01 Jul 2024 06:40:00 -0400"}, // summer time
+        {"UTC0", 946684800 + 5, "Sat, 01 Jan 2000 00:00:05 +0000"},
+        {"Europe/Berlin", 1766383875, "Mon, 22 Dec 2025 07:11:15 +0100"},
+        {"Asia/Kolkata", 1766383875, "Mon, 22 Dec 2025 11:41:15 +0530"},
+        {"<-0330>3:30", 1766383875, "Mon, 22 Dec 2025 02:41:15 -0330"},
+    };
+    for (const auto& c : cases) {
+        setenv("TZ", c.tz, 1);
+        EXPECT_EQ(newsDate(c.when), c.date) << c.tz;
+    }
 }
 
-TEST(NewsDate, EndsWithTheSecondsWithoutTz) {
+TEST(NewsDate, WithoutTzIsStillInRfc5322Form) {
     EnvGuard tz("TZ");
     unsetenv("TZ");
     std::regex form("(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|"
-                    "Oct|Nov|Dec) \\d\\d \\d\\d:\\d\\d:\\d\\d");
+                    "Oct|Nov|Dec) \\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}");
     EXPECT_TRUE(std::regex_match(newsDate(), form)) << newsDate();
 }
 

@@ -68,7 +68,7 @@ TEST(ReadSignature, AddsTheSeparatorAndTheTextUnchanged) {
     ScratchDir d;
     std::string block;
     EXPECT_EQ(readSignature(d.write("sig", "-- \nMe\n\ttabbed"), block), SignatureProblem::none);
-    EXPECT_EQ(block, "\n--\n-- \nMe\n\ttabbed");
+    EXPECT_EQ(block, "\n-- \n-- \nMe\n\ttabbed");
 }
 
 TEST(ReadSignature, RefusesWhatIsMissingOrNoText) {
@@ -98,7 +98,7 @@ TEST(AppendSignature, WritesTheBlockOrGivesTheFlowsWarning) {
         return tmp.read(f.name().substr(tmp.path().size() + 1));
     };
     std::string warning;
-    EXPECT_EQ(composed(sig, warning), "body\n\n--\nMe");
+    EXPECT_EQ(composed(sig, warning), "body\n\n-- \nMe");
     EXPECT_EQ(warning, "");
     EXPECT_EQ(composed(tmp.file("gone"), warning), "body\n");
     EXPECT_EQ(warning, "Warning: couldn't find signature " + tmp.file("gone") + "...\n");

@@ -34,20 +34,6 @@ TEST(ArticleHeader, DropsBytesThatWouldBreakTheLine) {
     EXPECT_EQ(articleHeader(raw, "Subject:"), "Subject: abc");
 }
 
-TEST(FindHeaderLine, SearchesEveryDisplayLineWithoutRegardToCase) {
-    std::vector<std::string> lines = {"Subject: x", " ", "from: in the body", "FROM: later"};
-    EXPECT_EQ(findHeaderLine(lines, "FROM:"), 2);
-    EXPECT_EQ(findHeaderLine(lines, "subject:"), 0);
-    EXPECT_EQ(findHeaderLine(lines, "LINES:"), -1);
-}
-
-TEST(IsBlankLine, AcceptsOnlyBlanksAndLineFeeds) {
-    for (const char* blank : {"", " ", "  \n", "\n"})
-        EXPECT_TRUE(isBlankLine(blank)) << '"' << blank << '"';
-    for (const char* text : {"x", " .", "\t"})
-        EXPECT_FALSE(isBlankLine(text)) << '"' << text << '"';
-}
-
 struct SubjectCase {
     const char* line;
     std::optional<std::string> reply;

@@ -1,15 +1,9 @@
-// Quoting the shown article's display lines into a reply.
+// Quoting the shown article, from the article as received, into a reply.
 #include <gtest/gtest.h>
 
 #include "compose/private.h"
-#include "screens/article_view.h"
 
 namespace {
-
-std::vector<std::string> shown(std::vector<std::string> lines) {
-    lines.push_back(bottomRule);
-    return lines;
-}
 
 TEST(QuoteChar, IsAPrintableCodeFromVelkQuoteOrTheAngle) {
     const std::pair<const char*, char> cases[] = {
@@ -20,32 +14,54 @@ TEST(QuoteChar, IsAPrintableCodeFromVelkQuoteOrTheAngle) {
         EXPECT_EQ(quoteChar(setting), quote) << (setting ? setting : "unset");
 }
 
-TEST(QuoteArticle, AttributesAndQuotesTheBodyWithoutTheRule) {
-    auto lines = shown({"Path: a!b", "From: Ann <ann@x>", "Message-ID: <m1@x>", "Subject: s", " ",
-                        "First line", " ", "Last line"});
-    EXPECT_EQ(quoteArticle(lines, '>'), "In  <m1@x>  Ann <ann@x> writes:\n"
-                                        "> First line\n"
-                                        ">  \n"
-                                        "> Last line\n");
+TEST(QuoteArticle, AttributesAndQuotesWholeLinesWithTheirTabs) {
+    std::string longLine(130, 'x');
+    std::string raw = "Path: a!b\r\nFrom: Ann <ann@x>\r\nMessage-ID: <m1@x>\r\nSubject: s\r\n\r\n"
+                      "First\tline\r\n\r\n" +
+                      longLine + "\r\n..dotted\r\n.\r\n";
+    EXPECT_EQ(quoteArticle(raw, '>', false), "In  <m1@x>  Ann <ann@x> writes:\n"
+                                             "> First\tline\n"
+                                             "> \n"
+                                             "> " +
+                                                 longLine +
+                                                 "\n"
+                                                 "> .dotted\n");
 }
 
-TEST(QuoteArticle, WithoutFromTheAttributionRunsIntoTheFirstQuotedLine) {
-    auto lines = shown({"Message-ID: <m1@x>", " ", "Body"});
-    EXPECT_EQ(quoteArticle(lines, '|'), "In  <m1@x> | Body\n");
-    EXPECT_EQ(quoteArticle(shown({"Subject: s", " ", "Body"}), '>'), "> Body\n");
+TEST(QuoteArticle, ConvertsTheBodyAndTheNameToUtf8) {
+    const struct {
+        const char* name;
+        std::string raw;
+        std::string quote;
+    } cases[] = {
+        {"latin-1 body",
+         "From: =?ISO-8859-1?Q?J=F6rg?= <j@x>\r\nContent-Type: text/plain; "
+         "charset=ISO-8859-1\r\n\r\nGr\xFC\xDF"
+         "e\r\n.\r\n",
+         "J\xC3\xB6rg <j@x> writes:\n> Gr\xC3\xBC\xC3\x9F"
+         "e\n"},
+        {"quoted-printable",
+         "From: a@x\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+         "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+         "soft =\r\nbreak =C3=A4\r\n.\r\n",
+         "a@x writes:\n> soft break \xC3\xA4\n"},
+        {"koi8-r", "From: a@x\r\nContent-Type: text/plain; charset=koi8-r\r\n\r\n\xD0\xD2\r\n.\r\n",
+         "a@x writes:\n> \xD0\xBF\xD1\x80\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(quoteArticle(c.raw, '>', false), c.quote) << c.name;
 }
 
-TEST(QuoteArticle, FindsTheBodyStartWithoutAnEmptyLine) {
-    EXPECT_EQ(quoteArticle(shown({"Subject: s", "Lines: 2", "a", "b"}), '>'), "> a\n> b\n");
-    EXPECT_EQ(quoteArticle(shown({"Date: d", "a"}), '>'), "> a\n");
-    EXPECT_EQ(quoteArticle(shown({"a", "b"}), '>'), "> a\n> b\n");
+TEST(QuoteArticle, WithoutFromOrIdTheAttributionEndsItsLine) {
+    EXPECT_EQ(quoteArticle("Message-ID: <m1@x>\r\n\r\nBody\r\n.\r\n", '|', false),
+              "In  <m1@x>\n| Body\n");
+    EXPECT_EQ(quoteArticle("Subject: s\r\n\r\nBody\r\n.\r\n", '>', false), "> Body\n");
+    EXPECT_EQ(quoteArticle("Subject: only headers\r\n.\r\n", '>', false), "");
 }
 
-TEST(QuoteArticle, QuotesRotatedLinesAsShownAndStillLeavesTheRuleOut) {
-    auto lines = shown({"From: ann@x", " ", "Hello"});
-    for (std::string& l : lines)
-        rot13(l);
-    EXPECT_EQ(quoteArticle(lines, '>'), "> Uryyb\n") << "no From line is found either";
+TEST(QuoteArticle, QuotesRotatedTextAsShown) {
+    EXPECT_EQ(quoteArticle("From: ann@x\r\n\r\nHello\r\n.\r\n", '>', true),
+              "ann@x writes:\n> Uryyb\n");
 }
 
 } // namespace
