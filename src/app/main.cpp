@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     handleTerminationSignals();
     CommandLine cl = parseCommandLine(argc, argv, environmentServer());
+    if (cl.help || cl.version) {
+        fputs(cl.help ? helpText : versionText().c_str(), stdout);
+        return 0;
+    }
     if (cl.usage) {
         fputs(usageText, stdout);
         return 1;

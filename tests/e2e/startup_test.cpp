@@ -6,6 +6,7 @@
 
 #include "e2e/session.h"
 #include "support/fake_nntp.h"
+#include "support/subprocess.h"
 
 using testsupport::FakeNntp;
 
@@ -54,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStart{"NoServer", {}, {}, usage, false},
         FailedStart{"TwoServers", {"a.example", "b.example"}, {}, usage, false},
         FailedStart{"PostWithoutFile", {"a.example", "-p"}, {}, usage, false},
+        FailedStart{"UnknownLongOptionIsIgnored", {"--verbose"}, {}, usage, false},
         FailedStart{
             "UnknownHost", {"no-such-host.invalid"}, {}, "Unknown host no-such-host.invalid", true},
         FailedStart{"UnknownHostFromEnvironment",
@@ -79,6 +81,22 @@ TEST(Startup, NewsServerVariableNamesTheServerAndDottedAddressPrintsNoAddressLin
     EXPECT_NE(out.find("Connected... 200 second greeting shown"), std::string::npos) << out;
     EXPECT_EQ(out.find("address:"), std::string::npos) << out;
     EXPECT_EQ(server.connections(), 2);
+}
+
+// Without a terminal, as scripts and package checks run them.
+TEST(Startup, HelpAndVersionPrintTheirTextAndEndWithStatusZero) {
+    auto help = testsupport::runProgram({VELK_BINARY, "--help"});
+    EXPECT_EQ(help.status, 0) << help.output;
+    EXPECT_EQ(help.output.rfind(usage, 0), 0u) << help.output;
+    EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;
+
+    auto version = testsupport::runProgram({VELK_BINARY, "nowhere.invalid", "--version"});
+    EXPECT_EQ(version.status, 0) << version.output;
+    EXPECT_EQ(version.output.rfind("velk " VELK_VERSION "\n", 0), 0u) << version.output;
+    EXPECT_NE(version.output.find("ncurses"), std::string::npos) << version.output;
+    EXPECT_NE(version.output.find("OpenSSL"), std::string::npos) << version.output;
+    EXPECT_EQ(version.output.find("VELK version"), std::string::npos)
+        << "no banner, no connection: " << version.output;
 }
 
 TEST(Startup, ServerFoundByNamePrintsItsAddressOnce) {

@@ -1,6 +1,9 @@
-// The command line: server, -p file, -n and -s, and the server from the
-// environment.
+// The command line: server, -p file, -n and -s, the server from the
+// environment, and --help and --version.
+#include <curses.h>
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
+#include <openssl/opensslv.h>
 
 #include <vector>
 
@@ -62,5 +65,60 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"UnknownOptionDoesNotTakeTheHost", {"-x", "h"}, nullptr, false, "h"},
         ArgsCase{"OnlyOptionsUseEnvServer", {"-n"}, "env.host", false, "env.host", "", 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct LongCase {
+    const char* name;
+    std::vector<const char*> args; // after the program name
+    bool help;
+    bool version;
+    bool usage;
+};
+
+void PrintTo(const LongCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LongOptions : public ::testing::TestWithParam<LongCase> {};
+
+TEST_P(LongOptions, Give) {
+    const LongCase& c = GetParam();
+    std::vector<const char*> argv = {"velk"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back(nullptr);
+    CommandLine cl = parseCommandLine(static_cast<int>(argv.size() - 1), argv.data(), nullptr);
+    EXPECT_EQ(cl.help, c.help);
+    EXPECT_EQ(cl.version, c.version);
+    EXPECT_EQ(cl.usage, c.usage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, LongOptions,
+    ::testing::Values(
+        LongCase{"HelpNeedsNoServer", {"--help"}, true, false, false},
+        LongCase{"VersionNeedsNoServer", {"--version"}, false, true, false},
+        LongCase{"HelpAfterAUsageError", {"a", "b", "--help"}, true, false, false},
+        LongCase{"VersionAmongOptions", {"h", "-n", "--version", "-s"}, false, true, false},
+        LongCase{"FirstLongOptionWins", {"--version", "--help"}, false, true, false},
+        LongCase{"TheFileOfPIsNoOption", {"h", "-p", "--help"}, false, false, false},
+        LongCase{
+            "LongOptionsAreWholeWords", {"h", "--helpme", "--vers", "--"}, false, false, false},
+        LongCase{"UnknownLongOptionLeavesTheUsage", {"--verbose"}, false, false, true},
+        LongCase{"OneDashIsNoLongOption", {"-help", "-version"}, false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, VersionNamesTheLibrariesBuiltWithAndRunWith) {
+    std::string text = versionText();
+    EXPECT_EQ(text.rfind("velk " VELK_VERSION "\n", 0), 0u) << text;
+    EXPECT_NE(text.find("built with ncurses " NCURSES_VERSION "."), std::string::npos) << text;
+    EXPECT_NE(text.find(OPENSSL_VERSION_TEXT), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("running with ") + curses_version() + ", " +
+                        OpenSSL_version(OPENSSL_VERSION) + "\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST(CommandLine, HelpBeginsWithTheUsage) {
+    EXPECT_EQ(std::string(helpText).rfind(usageText, 0), 0u) << helpText;
+}
 
 } // namespace
