@@ -13,16 +13,17 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELK_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION news)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "default-mta | mail-transport-agent, sensible-utils")
+# Certificates to verify TLS servers with; a mailer for mail replies.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "default-mta | mail-transport-agent")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen text-mode reader for Usenet news")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "full-screen text-mode reader for Usenet news
- velk reads network news from one NNTP server. It loads the subject lines
- of every subscribed group in the background while you read the first
- ones, and keeps your subscriptions and read articles in one small text
- file. It posts articles and follow-ups, answers authors by mail, cancels
- your own articles and saves articles to files. It logs in to servers that
- need it and speaks TLS, from the first byte or through STARTTLS.")
+    "velk reads network news from one NNTP server. It loads the subject lines
+of every subscribed group in the background while you read the first
+ones, and keeps your subscriptions and read articles in one small text
+file. It posts articles and follow-ups, answers authors by mail, cancels
+your own articles and saves articles to files. It logs in to servers that
+need it and speaks TLS, from the first byte or through STARTTLS.")
 # Debian wants the manual page and the changelog compressed.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress_docs.cmake)
 
