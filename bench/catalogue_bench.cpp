@@ -15,7 +15,6 @@
 
 #include "common/bench.h"
 #include "files/catalogue.h"
-#include "files/catalogue_private.h"
 #include "nntp/nntp.h"
 #include "support/fake_nntp.h"
 #include "support/terminal.h"

@@ -5,7 +5,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "files/catalogue.h"
-#include "files/catalogue_private.h"
 #include "fuzz_support.h"
 #include "nntp/nntp.h"
 

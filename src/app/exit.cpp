@@ -7,71 +7,97 @@
 #include <thread>
 #include <unistd.h>
 
+#include "console/console.h"
+#include "nntp/nntp.h"
+#include "reader/reader.h"
+
 namespace {
 
-// Set by start-up while the signal thread may already read them.
-ExitHooks hooks;
-std::mutex hooksLock;
-std::mutex exitLock;
-
+std::mutex noteLock;
 std::string exitNote;
+bool keepMarks = false;
+const std::thread::id uiThread = std::this_thread::get_id();
 
-ExitHooks currentHooks() {
-    std::lock_guard<std::mutex> g(hooksLock);
-    return hooks;
-}
-std::atomic<bool> exiting{false};
-std::atomic<std::thread::id> exitingThread;
-
-// The first thread to leave wins; another one that tries meanwhile waits
-// here until the process is gone. A re-entry from the leaving thread itself
-// (a hook failing) ends at once.
-void claimExit() {
-    if (exiting.load() && exitingThread.load() == std::this_thread::get_id()) _exit(1);
-    exitLock.lock();
-    exitingThread = std::this_thread::get_id();
-    exiting = true;
+void printSafe(std::string_view text) {
+    std::string safe = terminalSafe(text);
+    fwrite(safe.data(), 1, safe.size(), stdout);
 }
 
-[[noreturn]] void finish(int status, std::string_view message) {
-    ExitHooks h = currentHooks();
-    if (h.restoreTerminal) h.restoreTerminal();
-    if (!message.empty()) fwrite(message.data(), 1, message.size(), stdout);
-    std::string note;
-    {
-        std::lock_guard<std::mutex> g(hooksLock);
-        note = exitNote;
+std::string currentNote() {
+    std::lock_guard<std::mutex> g(noteLock);
+    return exitNote;
+}
+
+// The network layer's errors: on the user-interface thread, a connection
+// that is gone or refuses the login ends velk; one given up or timed out
+// goes back to the caller. The loader reports its own.
+void onNetworkFailure(Connection& c) {
+    if (std::this_thread::get_id() != uiThread) return;
+    switch (c.error) {
+    case NetError::lost:
+    case NetError::refused:
+        exitSavingSubscriptions(c.errorText);
+    case NetError::panic:
+        fputs("\a\a", stdout);
+        exitProcess(1, c.errorText);
+    case NetError::tls:
+    case NetError::unreachable:
+        keepMarks = false;
+        exitProcess(1, c.errorText);
+    case NetError::none:
+    case NetError::timedOut:
+    case NetError::cancelled:
+        return;
     }
-    if (!note.empty()) fwrite(note.data(), 1, note.size(), stdout);
-    fflush(stdout);
-    if (h.closeConnections) h.closeConnections();
-    _exit(status);
+}
+
+void onExitRequest(int status, const std::string& message, bool save) {
+    if (!save) keepMarks = false;
+    exitProcess(status, message);
+}
+
+void onTerminalLoss() {
+    exitSavingSubscriptions("");
 }
 
 } // namespace
 
+void installExitPaths() {
+    setExitRoutine(onExitRequest);
+    setFailureHandler(onNetworkFailure);
+    setTerminalLossHandler(onTerminalLoss);
+    setMessageSource(messageDescriptor(), takeMessages);
+}
+
+void keepMarksOnExit(bool keep) {
+    keepMarks = keep;
+}
+
 void setExitNote(std::string_view note) {
-    std::lock_guard<std::mutex> g(hooksLock);
+    std::lock_guard<std::mutex> g(noteLock);
     exitNote = note;
 }
 
-void setExitHooks(const ExitHooks& h) {
-    std::lock_guard<std::mutex> g(hooksLock);
-    hooks = h;
-}
-
-void setCloseConnections(void (*closeConnections)()) {
-    std::lock_guard<std::mutex> g(hooksLock);
-    hooks.closeConnections = closeConnections;
-}
-
 void exitProcess(int status, std::string_view message) {
-    claimExit();
-    finish(status, message);
+    static bool leaving = false;
+    if (leaving) _exit(1); // a failure on the way out
+    leaving = true;
+    stopConsole();
+    if (keepMarks && !saveSubscriptions()) {
+        printSafe(saveProblem());
+        status = 1;
+    }
+    printSafe(message);
+    printSafe(currentNote());
+    fflush(stdout);
+    closeConnections();
+    _exit(status);
 }
 
 void exitSavingSubscriptions(std::string_view message) {
-    claimExit();
-    if (auto save = currentHooks().saveSubscriptions) save();
-    finish(1, message);
+    exitProcess(1, message);
+}
+
+void restoreTerminalNow() {
+    emergencyStopConsole();
 }

@@ -1,26 +1,30 @@
-// The one way out of the process: every exit path restores the terminal,
-// closes the connections and ends without running static destructors under
-// a live loader thread.
+// The one way out of the process. Only the user-interface thread ends it:
+// other threads ask it to (requestExit of the reader), and the paths by
+// which the network, the terminal and the reader report what is fatal all
+// lead here.
 #pragma once
 
 #include <string_view>
 
-struct ExitHooks {
-    void (*saveSubscriptions)() = nullptr;
-    void (*restoreTerminal)() = nullptr;
-    void (*closeConnections)() = nullptr;
-};
+// Connects those paths; call once at start, on the user-interface thread.
+void installExitPaths();
 
-void setExitHooks(const ExitHooks& hooks);
-void setCloseConnections(void (*closeConnections)());
+// From here on every way out writes news.grp first (or, with false, no
+// longer).
+void keepMarksOnExit(bool keep);
 
 // A line printed after the message should the process end meanwhile (the
 // file that holds the user's text while it is being posted); empty: none.
 void setExitNote(std::string_view note);
 
 // Restores the terminal, prints the message (so it stays readable in the
-// shell), closes the connections and ends with the status.
+// shell), closes the connections and ends with the status. With the marks
+// kept, news.grp is written first, and a failed write makes the status 1.
 [[noreturn]] void exitProcess(int status, std::string_view message = {});
 
-// As exitProcess(1, message), after writing news.grp.
+// As exitProcess(1, message).
 [[noreturn]] void exitSavingSubscriptions(std::string_view message);
+
+// The terminal as the shell had it, from any thread, without waiting for
+// the user-interface thread: the signal path's last resort.
+void restoreTerminalNow();

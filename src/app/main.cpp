@@ -8,15 +8,11 @@
 #include "app/exit.h"
 #include "app/login.h"
 #include "app/signals.h"
-#include "app/state.h"
+#include "compose/compose.h"
 #include "console/console.h"
-#include "compose/compose.h"
 #include "files/catalogue.h"
-#include "compose/compose.h"
-#include "files/catalogue.h"
-#include "files/files.h"
-#include "loader/loader.h"
 #include "nntp/nntp.h"
+#include "reader/reader.h"
 #include "screens/screens.h"
 
 namespace {
@@ -35,8 +31,21 @@ const char* environmentServer() {
     return nullptr;
 }
 
-void saveSubscriptions() {
-    writeSubscriptionFile();
+// A server that stops answering shows a message after a few seconds; Esc
+// gives the exchange up.
+int waitForServer(int fd) {
+    constexpr int noticeMs = 5000, deadlineMs = 120000, stepMs = 500;
+    bool noticed = false;
+    for (int waited = 0; waited < deadlineMs;) {
+        int r = waitReadable(fd, stepMs);
+        if (r == 1 || r == -1) return r;
+        if (r == 0) waited += stepMs;
+        if (waited >= noticeMs && !noticed) {
+            noticed = true;
+            showNotice("The news server has not answered for 5 seconds. Esc gives up.");
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -46,6 +55,7 @@ int main(int argc, char** argv) {
     setlocale(LC_ALL, "");
     signal(SIGPIPE, SIG_IGN);
     handleTerminationSignals();
+    installExitPaths();
     CommandLine cl = parseCommandLine(argc, argv, environmentServer());
     if (cl.help || cl.version) {
         fputs(cl.help ? helpText : versionText().c_str(), stdout);
@@ -65,22 +75,24 @@ int main(int argc, char** argv) {
         fputs(message.c_str(), stdout);
         return 1;
     }
-    setExitHooks({nullptr, stopConsole, nullptr});
-    readSubscriptionFile();
+    loadSubscriptions();
     // From here on every way out keeps the read marks.
-    setExitHooks({saveSubscriptions, stopConsole, nullptr});
-    for (int i = 0; i < subscriptions.count.load(); ++i)
-        subscriptions.loadedEvents[i].reset();
+    keepMarksOnExit(true);
+    setReceiveWait(waitForServer);
     openConnections(cl.serverHost);
     useLoginFor(cl.serverHost);
-    printf("%s\n", greetServer().c_str());
-    if (cl.post) exitProcess(postPreparedFile(cl.postFile));
+    print(greetServer() + "\n");
+    if (cl.post) {
+        // news.grp is left as it was: posting reads nothing.
+        int status = postPreparedFile(cl.postFile);
+        keepMarksOnExit(false);
+        exitProcess(status);
+    }
     if (!skipNewGroupCheck) checkNewGroups();
 
     print("Getting messages headers...Please be patient\n\n");
-    startBackgroundLoader();
+    startLoading();
     runHeadersScreen();
-    writeSubscriptionFile();
     showCursorAt(7, 0);
     exitProcess(0);
 }

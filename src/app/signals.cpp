@@ -1,14 +1,21 @@
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <pthread.h>
 #include <thread>
+#include <unistd.h>
 
 #include "app/exit.h"
 #include "app/signals.h"
+#include "reader/reader.h"
 
 namespace {
 
 std::atomic<bool> interruptsPass{false};
+
+// How long the user-interface thread may take to answer a request to end
+// before the signal path ends the process itself.
+constexpr auto watchdogDelay = std::chrono::seconds(5);
 
 sigset_t terminationSet() {
     sigset_t set;
@@ -19,14 +26,18 @@ sigset_t terminationSet() {
 }
 
 // Every thread inherits the blocked set; this one takes the signals
-// synchronously, so the exit runs as ordinary code and not in a handler.
+// synchronously and asks the user-interface thread to end, which writes
+// news.grp and restores the terminal.
 void waitForSignal() {
     sigset_t set = terminationSet();
     int received = 0;
     while (sigwait(&set, &received) != 0 ||
            (interruptsPass && (received == SIGINT || received == SIGQUIT))) {
     }
-    exitSavingSubscriptions("");
+    requestExit(1, "");
+    std::this_thread::sleep_for(watchdogDelay);
+    restoreTerminalNow();
+    _exit(1);
 }
 
 } // namespace

@@ -36,8 +36,15 @@ bool querySize(std::string& message);
 // terminal.
 void startConsole();
 bool consoleActive();
-// Restores the terminal; safe from any thread and more than once.
+// Restores the terminal; more than once is harmless. Once stopped the
+// screen is never started again.
 void stopConsole();
+// The same from another thread while the user-interface thread may hold
+// the screen: the last resort of the signal path.
+void emergencyStopConsole();
+// A short notice on the key-line row (the row cleared first); a line of
+// its own before the screen is ours.
+void showNotice(std::string_view text);
 // Hands the terminal in its normal mode to another program (an editor, a
 // mailer) and takes it back; the caller redraws afterwards.
 void suspendConsole();
@@ -74,6 +81,25 @@ constexpr unsigned char resize = 0xFD;
 } // namespace keys
 
 Key readKey();
+
+// The event loop. Every wait of the user-interface thread runs in it: keys
+// are read (and kept for later while something else is awaited), resizes
+// taken, and messages posted on `fd` taken by `take`; `idle` is false
+// while the user waits for something else, so that only what must not
+// wait (a request to end) is acted on then.
+void setMessageSource(int fd, void (*take)(bool idle));
+// Waits until something is posted.
+void waitForMessages();
+// Waits at most `timeoutMs` for posted messages (keys are not read); true
+// when some came.
+bool pumpMessages(int timeoutMs);
+// Waits for `fd` to be readable: 1 when it is, 0 when `timeoutMs` passed,
+// -1 when the user pressed Esc, 2 when something else happened first.
+int waitReadable(int fd, int timeoutMs);
+// What to do when the terminal goes away (the app ends velk).
+void setTerminalLossHandler(void (*handler)());
+// A program that has the terminal (an editor) and is ended with velk.
+void setForegroundChild(int pid);
 
 // Terminals that keep function keys for themselves still reach every
 // command: a character key a screen does not otherwise use stands in for
@@ -117,6 +143,11 @@ void learnTerminalKeys();
 // and invalid bytes as visible substitutes, cut at `columns` display
 // columns.
 std::wstring displayText(std::string_view bytes, int columns);
+
+// The same for text written to the plain terminal (before the screen is
+// ours and after): line ends and tabs kept, every other control byte,
+// invalid byte (and, outside a UTF-8 locale, every 8-bit byte) as "?".
+std::string terminalSafe(std::string_view bytes);
 
 // The display columns of UTF-8 text (an invalid byte counts one).
 int displayWidth(std::string_view utf8);

@@ -121,3 +121,20 @@ std::string padColumns(std::string_view utf8, int columns) {
     if (width < columns) out.append(static_cast<size_t>(columns - width), ' ');
     return out;
 }
+
+std::string terminalSafe(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t c;
+        size_t len = decodeUtf8(bytes.substr(i), c);
+        bool keep = len > 0 && (c == '\n' || c == '\t' || visible(c) == static_cast<wchar_t>(c)) &&
+                    (len == 1 || utf8Locale());
+        if (keep)
+            out.append(bytes.substr(i, len));
+        else
+            out += '?';
+        i += len ? len : 1;
+    }
+    return out;
+}

@@ -3,7 +3,9 @@
 #include <curses.h>
 #include <termios.h>
 
-#include "app/exit.h"
+#include <cerrno>
+#include <unistd.h>
+
 #include "console/console.h"
 #include "console/private.h"
 
@@ -23,7 +25,8 @@ void putText(std::string_view text) {
 void print(std::string_view text) {
     std::lock_guard<std::recursive_mutex> g(consoleMutex());
     if (!consoleActive()) {
-        fwrite(text.data(), 1, text.size(), stdout);
+        std::string safe = terminalSafe(text);
+        fwrite(safe.data(), 1, safe.size(), stdout);
         return;
     }
     putText(text);
@@ -31,12 +34,22 @@ void print(std::string_view text) {
 }
 
 // Before the screen is ours the terminal edits and echoes the line.
+// The wait runs in the event loop, so that a request to end (a signal)
+// is acted on while the question waits for its answer.
 static std::string readTerminalLine(size_t capacity) {
     std::string line;
-    int c;
-    while ((c = getchar()) != EOF && c != '\n')
-        if (line.size() < capacity) line += static_cast<char>(c);
-    if (c == EOF && line.empty()) exitOnTerminalLoss();
+    for (;;) {
+        if (!waitTerminalLine()) continue;
+        char c;
+        ssize_t n = read(0, &c, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+            if (line.empty()) exitOnTerminalLoss();
+            break;
+        }
+        if (c == '\n') break;
+        if (line.size() < capacity) line += c;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
@@ -92,6 +105,13 @@ std::string readLine(size_t capacity) { return readAnswer(capacity, true); }
 
 std::string readSecret(size_t capacity) { return readAnswer(capacity, false); }
 
+void (*terminalLost)() = nullptr;
+
+void setTerminalLossHandler(void (*handler)()) {
+    terminalLost = handler;
+}
+
 void exitOnTerminalLoss() {
-    exitSavingSubscriptions("");
+    if (terminalLost) terminalLost();
+    _exit(1);
 }

@@ -7,6 +7,7 @@
 #include <curses.h>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -22,6 +23,12 @@ namespace {
 
 std::recursive_mutex consoleLock;
 std::atomic<bool> active{false};
+// Once stopped for good the screen is never started again: a late draw
+// must not put the terminal back into curses mode.
+bool ended = false;
+int messageFd = -1;
+void (*takeMessages)(bool idle) = nullptr;
+pid_t foregroundChild = 0;
 std::string farewell;
 std::string input; // bytes read from the terminal and not yet decoded
 // A size change wakes the key wait through this pipe.
@@ -112,24 +119,52 @@ void applyResize() {
     clearok(curscr, TRUE);
 }
 
-// Reads what the terminal has sent, waiting at most `timeoutMs` (-1: no
-// limit). False when the terminal is gone.
-bool readInput(int timeoutMs) {
-    RawWhileInactive raw;
-    pollfd p[2] = {{0, POLLIN, 0}, {resizePipe[0], POLLIN, 0}};
-    int r = poll(p, resizePipe[0] >= 0 ? 2 : 1, timeoutMs);
-    if (r < 0 && errno == EINTR) return true;
-    if (r <= 0) return true;
+// What one turn of the loop saw.
+struct Turn {
+    bool input = false;    // the terminal sent bytes (now in `input`)
+    bool messages = false; // something was posted
+    bool watched = false;  // the watched descriptor is ready
+    bool lost = false;     // the terminal is gone
+};
+
+// One turn of the event loop: the keyboard, resizes, posted messages and
+// one descriptor of the caller's, for at most `timeoutMs` (-1: no limit).
+Turn loopTurn(int watchFd, short events, int timeoutMs, bool keyboard = true) {
+    std::optional<RawWhileInactive> raw;
+    if (keyboard) raw.emplace();
+    pollfd p[4] = {{keyboard ? 0 : -1, POLLIN, 0},
+                   {resizePipe[0], POLLIN, 0},
+                   {messageFd, POLLIN, 0},
+                   {watchFd, events, 0}};
+    Turn t;
+    int r = poll(p, 4, timeoutMs);
+    if (r <= 0) return t;
     if (p[1].revents & POLLIN) {
         applyResize();
         resized = true;
     }
-    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return true;
+    t.messages = (p[2].revents & POLLIN) != 0;
+    t.watched = (p[3].revents & (events | POLLHUP | POLLERR)) != 0;
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return t;
     char buf[256];
     ssize_t n = read(0, buf, sizeof buf);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+        t.lost = true;
+        return t;
+    }
     if (n > 0) input.append(buf, static_cast<size_t>(n));
-    return true;
+    t.input = n > 0;
+    return t;
+}
+
+// Reads what the terminal has sent, waiting at most `timeoutMs` (-1: no
+// limit) and taking posted messages meanwhile. False when the terminal is
+// gone.
+bool readInput(int timeoutMs) {
+    if (takeMessages) takeMessages(true);
+    Turn t = loopTurn(-1, 0, timeoutMs);
+    if (t.messages && takeMessages) takeMessages(true);
+    return !t.lost;
 }
 
 } // namespace
@@ -162,7 +197,7 @@ bool querySize(std::string& message) {
 
 void startConsole() {
     std::lock_guard<std::recursive_mutex> g(consoleLock);
-    if (active) return;
+    if (active || ended) return;
     initscr();
     raw();
     noecho();
@@ -179,12 +214,37 @@ void startConsole() {
 
 void stopConsole() {
     std::lock_guard<std::recursive_mutex> g(consoleLock);
+    // An editor still running would keep the terminal from the shell.
+    if (foregroundChild > 0) kill(foregroundChild, SIGTERM);
+    ended = true;
     if (!active) return;
     active = false;
     curs_set(1);
     endwin();
-    if (!farewell.empty()) fputs(farewell.c_str(), stdout);
+    if (!farewell.empty()) fputs(terminalSafe(farewell).c_str(), stdout);
     fflush(stdout);
+}
+
+void emergencyStopConsole() {
+    std::unique_lock<std::recursive_mutex> g(consoleLock, std::defer_lock);
+    for (int i = 0; i < 20 && !g.try_lock(); ++i)
+        usleep(10000);
+    ended = true;
+    if (!active) return;
+    active = false;
+    endwin();
+    fflush(stdout);
+}
+
+void showNotice(std::string_view text) {
+    std::lock_guard<std::recursive_mutex> g(consoleLock);
+    if (!active) {
+        print(std::string(text) + "\n");
+        return;
+    }
+    writeAt(std::string(static_cast<size_t>(columns()), ' '), listRows + 1, 0, confirmColor);
+    writeAt(text, listRows + 1, 0, confirmColor);
+    refresh();
 }
 
 void suspendConsole() {
@@ -239,6 +299,56 @@ void showCursorAt(int row, int column) {
 void flushScreen() {
     std::lock_guard<std::recursive_mutex> g(consoleLock);
     if (active) refresh();
+}
+
+bool waitTerminalLine() {
+    pollfd p[2] = {{0, POLLIN, 0}, {messageFd, POLLIN, 0}};
+    if (poll(p, 2, -1) <= 0) return false;
+    if ((p[1].revents & POLLIN) && takeMessages) takeMessages(false);
+    return (p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+void setMessageSource(int fd, void (*take)(bool idle)) {
+    messageFd = fd;
+    takeMessages = take;
+}
+
+void waitForMessages() {
+    Turn t = loopTurn(-1, 0, -1);
+    if (t.lost) exitOnTerminalLoss();
+}
+
+bool pumpMessages(int timeoutMs) {
+    Turn t = loopTurn(-1, 0, timeoutMs, false);
+    if (t.messages && takeMessages) takeMessages(false);
+    return t.messages;
+}
+
+void setForegroundChild(pid_t pid) {
+    std::lock_guard<std::recursive_mutex> g(consoleLock);
+    foregroundChild = pid;
+}
+
+// A lone Esc in what was typed gives up; the other keys stay for later.
+bool takeEscape() {
+    for (size_t i = 0; i < input.size(); ++i) {
+        if (input[i] != '\x1b') continue;
+        bool sequence = i + 1 < input.size() && (input[i + 1] == '[' || input[i + 1] == 'O');
+        if (sequence) continue;
+        input.erase(i, 1);
+        return true;
+    }
+    return false;
+}
+
+int waitReadable(int fd, int timeoutMs) {
+    // Before the screen is ours standard input may be no terminal at all.
+    Turn t = loopTurn(fd, POLLIN, timeoutMs, active);
+    if (t.messages && takeMessages) takeMessages(false);
+    if (t.lost) exitOnTerminalLoss();
+    if (t.watched) return 1;
+    if (t.input && takeEscape()) return -1;
+    return t.input || t.messages ? 2 : 0;
 }
 
 Key readKey() {

@@ -1,21 +1,15 @@
-// The catalogue of groups offered for subscription and the all-groups flow.
+// The catalogue of groups offered for subscription, filled by LIST.
 #include <cstdio>
 #include <mutex>
 
-#include "app/state.h"
 #include "console/console.h"
 #include "files/catalogue.h"
-#include "files/catalogue_private.h"
-#include "loader/loader.h"
+#include "mime/mime.h"
 #include "nntp/nntp.h"
-#include "screens/screens.h"
 
 GroupCatalogue catalogue;
 
 namespace {
-
-const char* const allGroupsTitle = " These are all known groups. Please mark those you want to be "
-                                   "subscribed to.    ";
 
 // Server text printed before the screen is ours goes to the terminal as it
 // stands: no control bytes.
@@ -26,18 +20,17 @@ std::string plainText(std::string_view text) {
     return out;
 }
 
-void tellTableFull(int refused) {
-    print("Only " + std::to_string(maxSubscriptions) + " groups can be subscribed to: " +
-          std::to_string(refused) + " marked groups were not added.\nPress any key to continue\n");
-    waitForKey();
-}
-
 } // namespace
 
 bool isGroupName(std::string_view name) {
-    if (name.empty()) return false;
-    for (char c : name)
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
+    if (name.empty() || !isValidUtf8(name)) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c <= ' ' || c == 0x7F) return false;
+        // C1 controls, U+0080 to U+009F, steer terminals as C0 ones do.
+        if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) < 0xA0)
+            return false;
+    }
     return true;
 }
 
@@ -81,49 +74,3 @@ bool listAllGroups(CatalogueRows& rows) {
     return false;
 }
 
-int subscribe(std::string name) {
-    // The exit routine may write news.grp from another thread meanwhile.
-    std::lock_guard<std::mutex> g(readRangesLock);
-    int slot = subscriptions.count.load();
-    if (slot >= maxSubscriptions) return -1;
-    Subscription& s = subscriptions.slots[static_cast<size_t>(slot)];
-    s.name = std::move(name);
-    s.readRanges.clear();
-    s.headers.clear();
-    // A slot used before may still carry the event of its old group.
-    subscriptions.loadedEvents[slot].reset();
-    subscriptions.count = slot + 1;
-    return slot;
-}
-
-int offerCatalogue(const std::string& title) {
-    int first = subscriptions.count.load();
-    if (catalogue.rows.empty()) return first;
-    catalogue.marks.fill(0);
-    runGroupMarkingList(title);
-    int refused = 0;
-    for (int i = 0; i < catalogue.count(); ++i) {
-        if (!catalogue.marks[static_cast<size_t>(i)]) continue;
-        catalogue.marks[static_cast<size_t>(i)] = 0;
-        if (subscribe(std::string(catalogue.rows[i].substr(1))) < 0) ++refused;
-    }
-    catalogue.rows.release();
-    if (refused > 0) tellTableFull(refused);
-    return first;
-}
-
-void loadAllGroups(bool loadHeaders) {
-    print("\n\nLoading all existing groups. Please be patient.\n");
-    catalogue.rows.release();
-    if (auto cached = readNewsAll()) {
-        catalogue.rows = std::move(*cached);
-    } else if (listAllGroups(catalogue.rows) && !catalogue.rows.empty()) {
-        if (writeNewsAll(catalogue.rows)) print("writing news.all ...\n");
-    }
-    int first = offerCatalogue(allGroupsTitle);
-    int end = subscriptions.count.load();
-    if (!loadHeaders || first == end) return;
-    print("Getting messages headers...Please be patient\n\n");
-    for (int slot = first; slot < end; ++slot)
-        buildHeaderList(slot, false);
-}

@@ -1,6 +1,6 @@
-// The group catalogue: the groups offered for subscription, the new-group
-// check at start-up (news.tim), the cached list of all groups (news.all) and
-// the flows that turn marked groups into subscriptions.
+// The group catalogue: the groups offered for subscription, the time of the
+// last new-group check (news.tim) and the cached list of all groups
+// (news.all).
 #pragma once
 
 #include <array>
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct Connection;
 
 constexpr int catalogueCapacity = 16000;
 // LIST and news.all fill one row less than the catalogue holds.
@@ -55,15 +57,6 @@ struct GroupCatalogue {
 
 extern GroupCatalogue catalogue;
 
-// Offers the groups created since the last check (all groups on first use)
-// and subscribes the marked ones; before the loader starts.
-void checkNewGroups();
-
-// Offers every group the server carries, from news.all when it is whole,
-// else by LIST (which rewrites news.all), and subscribes the marked ones;
-// with loadHeaders their header lists are built at once.
-void loadAllGroups(bool loadHeaders);
-
 // Writes the time to news.tim in the form NEWGROUPS takes (UTC,
 // "yymmdd hhmmss"); returns the time stored before, none on first use (or
 // when news.tim holds no such time).
@@ -78,6 +71,24 @@ bool appendToNewsAll(const CatalogueRows& rows);
 // end mark (a record not wholly in the file, or malformed).
 std::optional<CatalogueRows> readNewsAll(size_t limit = listedRowsLimit);
 
-// Appends a subscription at the end of the table: its slot, or -1 when the
-// table is full.
-int subscribe(std::string name);
+// Puts the time of the previous check back into news.tim.
+void restoreCheckTime(const std::string& previous);
+
+// A positive completion reply: the block that LIST or NEWGROUPS announce
+// follows only then.
+inline bool isPositive(int code) {
+    return code >= 200 && code < 300;
+}
+
+// Reads a LIST or NEWGROUPS block to its end, portion by portion; each line
+// gives a row (a blank and the group name) until `limit` rows are held, the
+// rest is read and dropped. With `dots` one "." is printed per line taken.
+void readGroupRows(Connection& c, CatalogueRows& rows, size_t limit, bool dots);
+
+// LIST into the rows, with the dots; false (after showing why) when the
+// server refuses it.
+bool listAllGroups(CatalogueRows& rows);
+
+// A group name as it may be shown, sent in a command and kept in news.grp.
+bool isGroupName(std::string_view name);
+

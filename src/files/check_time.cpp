@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "files/catalogue.h"
-#include "files/catalogue_private.h"
 #include "files/files.h"
 
 namespace {

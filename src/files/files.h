@@ -5,7 +5,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/state.h"
+#include "nntp/nntp.h"
+
+constexpr int maxSubscriptions = 4000;
+
+struct ReadRange {
+    ArticleNumber low;
+    ArticleNumber high;
+    bool operator==(const ReadRange&) const = default;
+};
 
 // The path of a news file: $ETC (one trailing ";" dropped, "/" added when
 // missing) or, with ETC unset or empty, $HOME/.velk/ (created when missing).
@@ -13,27 +21,29 @@ std::string etcPath(std::string_view name);
 
 // Read ranges of one group, ascending; ranges added here never overlap or
 // touch. Ranges read from news.grp are taken as they stand.
-void markRead(std::vector<ReadRange>& ranges, long n);
-bool isRead(const std::vector<ReadRange>& ranges, long n);
-void skipLeadingReadRange(const std::vector<ReadRange>& ranges, long& first);
-
-// The same on a subscription slot.
-void markRead(int slot, long n);
-bool isRead(int slot, long n);
-void skipLeadingReadRange(int slot, long& first);
+void markRead(std::vector<ReadRange>& ranges, ArticleNumber n);
+// A whole run as one range, merged with its neighbours.
+void markRead(std::vector<ReadRange>& ranges, ArticleNumber low, ArticleNumber high);
+bool isRead(const std::vector<ReadRange>& ranges, ArticleNumber n);
+void skipLeadingReadRange(const std::vector<ReadRange>& ranges, ArticleNumber& first);
 
 struct SubscriptionLine {
     std::string name;
     std::vector<ReadRange> ranges;
 };
 SubscriptionLine parseSubscriptionLine(std::string_view line);
-std::string formatSubscriptionLine(const Subscription& s);
+std::string formatSubscriptionLine(std::string_view name, const std::vector<ReadRange>& ranges);
 
 // Writes all of `text` to the file; false on a short write or any error.
 bool writeAll(int fd, std::string_view text);
 
-// Fills the table from news.grp; a missing file leaves it empty.
-void readSubscriptionFile();
-// Replaces news.grp atomically through news.tmp; on any failure news.grp
-// stays as it was and false comes back.
-bool writeSubscriptionFile();
+// news.grp as read: at most maxSubscriptions groups, the lines beyond them
+// kept verbatim to be written back. A missing file is an empty one.
+struct SubscriptionFile {
+    std::vector<SubscriptionLine> groups;
+    std::vector<std::string> surplusLines;
+};
+SubscriptionFile readSubscriptionFile();
+// Replaces news.grp atomically through news.tmp with the text; on any
+// failure news.grp stays as it was and false comes back.
+bool replaceSubscriptionFile(std::string_view text);

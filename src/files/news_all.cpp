@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "files/catalogue.h"
-#include "files/catalogue_private.h"
 #include "files/files.h"
 
 namespace {

@@ -1,6 +1,8 @@
+#include <algorithm>
+
 #include "files/files.h"
 
-void markRead(std::vector<ReadRange>& ranges, long n) {
+void markRead(std::vector<ReadRange>& ranges, ArticleNumber n) {
     for (size_t i = 0; i < ranges.size(); ++i) {
         ReadRange& r = ranges[i];
         if (r.low <= n && n <= r.high) return;
@@ -28,7 +30,7 @@ void markRead(std::vector<ReadRange>& ranges, long n) {
     ranges.push_back({n, n});
 }
 
-bool isRead(const std::vector<ReadRange>& ranges, long n) {
+bool isRead(const std::vector<ReadRange>& ranges, ArticleNumber n) {
     for (const ReadRange& r : ranges) {
         if (r.low > n) return false;
         if (n <= r.high) return true;
@@ -36,19 +38,23 @@ bool isRead(const std::vector<ReadRange>& ranges, long n) {
     return false;
 }
 
-void skipLeadingReadRange(const std::vector<ReadRange>& ranges, long& first) {
+void skipLeadingReadRange(const std::vector<ReadRange>& ranges, ArticleNumber& first) {
     if (!ranges.empty() && ranges[0].low <= first) first = ranges[0].high + 1;
 }
 
-void markRead(int slot, long n) {
-    std::lock_guard<std::mutex> g(readRangesLock);
-    markRead(subscriptions.slots[static_cast<size_t>(slot)].readRanges, n);
-}
 
-bool isRead(int slot, long n) {
-    return isRead(subscriptions.slots[static_cast<size_t>(slot)].readRanges, n);
-}
-
-void skipLeadingReadRange(int slot, long& first) {
-    skipLeadingReadRange(subscriptions.slots[static_cast<size_t>(slot)].readRanges, first);
+void markRead(std::vector<ReadRange>& ranges, ArticleNumber low, ArticleNumber high) {
+    if (low > high) return;
+    // The ranges that touch or overlap the run become one.
+    auto from = std::lower_bound(ranges.begin(), ranges.end(), low, [](const ReadRange& r, ArticleNumber n) {
+        return r.high < n - 1;
+    });
+    auto to = from;
+    while (to != ranges.end() && to->low <= high + 1) {
+        low = std::min(low, to->low);
+        high = std::max(high, to->high);
+        ++to;
+    }
+    from = ranges.erase(from, to);
+    ranges.insert(from, ReadRange{low, high});
 }

@@ -37,20 +37,6 @@ std::string_view chomp(std::string_view line) {
     return line;
 }
 
-std::string fileText() {
-    std::string text;
-    int n = subscriptions.count.load();
-    for (int i = 0; i < n; ++i) {
-        const Subscription& s = subscriptions.slots[static_cast<size_t>(i)];
-        if (s.name.empty()) break;
-        text += formatSubscriptionLine(s);
-        text += '\n';
-    }
-    for (const std::string& line : subscriptions.surplusLines)
-        text += line + '\n';
-    return text;
-}
-
 void syncDirectory(const std::string& path) {
     std::string dir = path.substr(0, path.rfind('/') + 1);
     int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
@@ -84,16 +70,16 @@ SubscriptionLine parseSubscriptionLine(std::string_view line) {
         long low = leadingNumber(line.substr(i));
         i = skipBlanks(line, skipWord(line, i));
         if (i >= line.size()) break; // a number without partner is dropped
-        long high = leadingNumber(line.substr(i));
+        ArticleNumber high = leadingNumber(line.substr(i));
         i = skipWord(line, i);
         out.ranges.push_back({low, high});
     }
     return out;
 }
 
-std::string formatSubscriptionLine(const Subscription& s) {
-    std::string line = s.name;
-    for (const ReadRange& r : s.readRanges) {
+std::string formatSubscriptionLine(std::string_view name, const std::vector<ReadRange>& ranges) {
+    std::string line(name);
+    for (const ReadRange& r : ranges) {
         line += ' ';
         line += std::to_string(r.low);
         line += ' ';
@@ -102,39 +88,31 @@ std::string formatSubscriptionLine(const Subscription& s) {
     return line;
 }
 
-void readSubscriptionFile() {
+SubscriptionFile readSubscriptionFile() {
     // Whole lines, however long: velk writes a line per group, and a group
     // with many read ranges makes a long one.
+    SubscriptionFile file;
     std::ifstream f(etcPath("news.grp"), std::ios::binary);
-    if (!f) return;
-    bool warned = false;
+    if (!f) return file;
     std::string text;
     while (std::getline(f, text)) {
         // A NUL ends the line's text, as it always has for a C string.
         std::string_view line = chomp(std::string_view(text).substr(0, text.find('\0')));
         if (line.empty()) continue; // an empty name would end the file early when written back
-        int n = subscriptions.count.load();
-        if (n >= maxSubscriptions) {
-            if (!warned)
+        if (file.groups.size() >= static_cast<size_t>(maxSubscriptions)) {
+            if (file.surplusLines.empty())
                 printf("news.grp holds more than %d groups: velk reads the first %d and keeps the "
                        "rest in the file.\n",
                        maxSubscriptions, maxSubscriptions);
-            warned = true;
-            subscriptions.surplusLines.emplace_back(line);
+            file.surplusLines.emplace_back(line);
             continue;
         }
-        SubscriptionLine parsed = parseSubscriptionLine(line);
-        Subscription& s = subscriptions.slots[static_cast<size_t>(n)];
-        s.name = std::move(parsed.name);
-        s.readRanges = std::move(parsed.ranges);
-        subscriptions.count = n + 1;
+        file.groups.push_back(parseSubscriptionLine(line));
     }
+    return file;
 }
 
-bool writeSubscriptionFile() {
-    // Held to the end: the two threads (or a signal) may write at once.
-    std::lock_guard<std::mutex> g(readRangesLock);
-    std::string text = fileText();
+bool replaceSubscriptionFile(std::string_view text) {
     std::string tmp = etcPath("news.tmp");
     std::string grp = etcPath("news.grp");
     // A new file every time: a stale news.tmp that is a FIFO, a link or

@@ -1,42 +1,48 @@
-// Building the header lists of the subscribed groups.
+// Building the header lists of the subscribed groups: one builder for both
+// connections, and the loader thread that runs it in the background.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "app/state.h"
+#include "files/files.h"
+#include "loader/articles.h"
+#include "nntp/nntp.h"
 
-constexpr size_t maxEntryText = 79;
+// What the builder needs of a group: a copy, so that the loader never
+// touches the reader's state.
+struct GroupRequest {
+    std::string name;
+    std::vector<ReadRange> readRanges;
+    // Read articles are left out (the loader) instead of marked (F5).
+    bool onlyUnread = false;
+};
 
-// The first and last article numbers of a GROUP status line
-// ("211 count first last name"); 0 and 0 for an error line.
-void groupRange(std::string_view statusLine, long& first, long& last);
+struct GroupLoad {
+    int code = 0;           // GROUP's reply code, 0 on a connection error
+    std::string statusLine; // GROUP's status line
+    ArticleList articles;
+    // Numbers between two listed articles, gone from the server: read.
+    std::vector<ReadRange> gone;
+};
 
-// An entry's text from "number subject": encoded words decoded for
-// display, cut at maxEntryText display columns.
-std::string entryText(std::string_view line);
+// GROUP, then XHDR Subject for the range the reply names (HEAD one by one
+// when the server has no XHDR). The reply is checked against GROUP's:
+// numbers outside first..last are dropped, no more lines than the range
+// holds are taken, numbers out of order are sorted.
+GroupLoad loadGroup(Connection& c, const GroupRequest& request);
 
-// The entry text of an article from its header block: the number followed by
-// what comes after "Subject:", or " No Subject line".
-std::string entryFromHead(long number, std::string_view block);
+// The entry subject of an article from its header block: what comes after
+// "Subject:" at a line start, or "No Subject line".
+std::string subjectFromHead(std::string_view block);
 
-// Calls `line` for each line of a block (without CR LF) up to its
-// terminating line or a line without CR LF.
-template <typename F> void forEachLine(std::string_view block, F line) {
-    size_t at = 0;
-    for (;;) {
-        size_t end = block.find("\r\n", at);
-        if (end == std::string_view::npos) return;
-        std::string_view text = block.substr(at, end - at);
-        if (text == ".") return;
-        if (!line(text)) return;
-        at = end + 2;
-    }
-}
-
-// Rebuilds a group's list over the foreground connection, read articles
-// included and marked; prints the GROUP status line when asked to.
-void buildHeaderList(int slot, bool printStatus = true);
-
-// Starts the loader thread, which fills every group's list in table order.
-void startBackgroundLoader();
+// The loader thread: loads the groups in order over the background
+// connection and hands each result over as soon as it is in. A connection
+// error ends the thread after `failed` has been told.
+struct LoaderOutput {
+    std::function<void(int slot, GroupLoad&& load)> loaded;
+    std::function<void(const std::string& why)> failed;
+};
+void startBackgroundLoader(std::vector<GroupRequest> groups, LoaderOutput output);

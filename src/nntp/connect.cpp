@@ -10,7 +10,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "app/exit.h"
 #include "nntp/nntp.h"
 #include "nntp/private.h"
 #include "nntp/transport.h"
@@ -28,13 +27,20 @@ struct AddressList {
     }
 };
 
-std::string lookUpPort(const ServerName& name) {
-    if (!name.port.empty()) return name.port;
+bool unreachable(std::string_view why) {
+    failConnection(foregroundConnection, NetError::unreachable, why);
+    return false;
+}
+
+bool lookUpPort(const ServerName& name, std::string& port) {
+    port = name.port;
+    if (!port.empty()) return true;
     servent* s = getservbyname("nntp", "tcp");
     if (!s)
-        exitProcess(1, "velk: nntp/tcp: unknown service\n"
-                       "File SERVICES in directory ETC does not contain service nntp.\n");
-    return std::to_string(ntohs(static_cast<uint16_t>(s->s_port)));
+        return unreachable("velk: nntp/tcp: unknown service\n"
+                           "File SERVICES in directory ETC does not contain service nntp.\n");
+    port = std::to_string(ntohs(static_cast<uint16_t>(s->s_port)));
+    return true;
 }
 
 bool isLiteral(const std::string& host) {
@@ -62,7 +68,7 @@ void printAddress(const addrinfo* ai) {
 
 int newSocket(int family) {
     int fd = socket(family, SOCK_STREAM, 0);
-    if (fd < 0) exitProcess(1, "Unable to allocate socket\n");
+    if (fd < 0) return -1;
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return fd;
@@ -134,13 +140,14 @@ int connectAgain() {
     return -1;
 }
 
-void openConnections(const std::string& serverHost) {
+bool openConnections(const std::string& serverHost) {
     TlsMode mode;
     std::string_view server = withoutScheme(serverHost, mode);
     ServerName name = splitServerName(server);
     if (mode == TlsMode::implicit && name.port.empty()) name.port = "563";
     setTlsMode(mode, name.host);
-    std::string port = lookUpPort(name);
+    std::string port;
+    if (!lookUpPort(name, port)) return false;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -148,23 +155,24 @@ void openConnections(const std::string& serverHost) {
     if (name.host.empty() ||
         getaddrinfo(name.host.c_str(), port.c_str(), &hints, &addresses.head) != 0 ||
         !addresses.head)
-        exitProcess(1, "Unknown host " + serverHost);
+        return unreachable("Unknown host " + serverHost);
     if (!isLiteral(name.host)) printAddress(addresses.head);
 
     foregroundConnection.fd = newSocket(addresses.head->ai_family);
     backgroundConnection.fd = newSocket(addresses.head->ai_family);
-    setCloseConnections(closeConnections);
+    if (foregroundConnection.fd < 0 || backgroundConnection.fd < 0)
+        return unreachable("Unable to allocate socket\n");
     printf("Connecting to %s\n", serverHost.c_str());
     const addrinfo* used = connectForeground(addresses.head);
     if (!used || connectRetrying(backgroundConnection.fd, used->ai_addr, used->ai_addrlen) != 0)
-        exitProcess(1, "Unable to connect\n");
+        return unreachable("Unable to connect\n");
     memcpy(&usedAddress, used->ai_addr, used->ai_addrlen);
     usedLength = static_cast<socklen_t>(used->ai_addrlen);
-    if (mode == TlsMode::implicit) {
-        startTls(foregroundConnection);
-        startTls(backgroundConnection);
-    }
+    if (mode == TlsMode::implicit &&
+        !(startTls(foregroundConnection) && startTls(backgroundConnection)))
+        return false;
     printf("Connected... ");
+    return true;
 }
 
 void closeConnection(Connection& c) {

@@ -1,13 +1,12 @@
 // Status lines and dot-terminated blocks over a per-connection buffer.
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
-#include "app/exit.h"
-#include "app/state.h"
 #include "nntp/nntp.h"
 #include "nntp/private.h"
 #include "nntp/transport.h"
@@ -28,22 +27,50 @@ void quickAck(int fd) {
 #endif
 }
 
+FailureHandler failureHandler = nullptr;
+ReceiveWait receiveWait = nullptr;
+
 // The loader waits for data with the lock released and wakes as soon as
-// data arrives.
-void waitReadable(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    while (poll(&p, 1, 1000) == 0) {
+// data arrives; a server silent for longer than this is taken as gone.
+constexpr int backgroundDeadlineMs = 120000;
+
+bool waitBackground(Connection& c) {
+    pollfd p{c.fd, POLLIN, 0};
+    for (int waited = 0; waited < backgroundDeadlineMs; waited += 1000) {
+        int r = poll(&p, 1, 1000);
+        if (r != 0) return true;
     }
+    failConnection(c, NetError::timedOut, "The news server did not answer for two minutes.\n");
+    return false;
 }
 
-ssize_t receiveInto(Connection& c, char* buf) {
-    if (!c.background) {
-        quickAck(c.fd);
-        return transportReceive(c, buf, receiveSize, true);
+// The user's side waits in the event loop: keys, resizes and posted
+// messages go on, and Esc gives the exchange up.
+bool waitForeground(Connection& c) {
+    int r = 1;
+    if (receiveWait) {
+        r = receiveWait(c.fd);
+    } else {
+        pollfd p{c.fd, POLLIN, 0};
+        while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+        }
     }
+    if (r > 0) return true;
+    closeConnection(c);
+    failConnection(c, r == 0 ? NetError::timedOut : NetError::cancelled,
+                   r == 0 ? "The news server did not answer.\n" : "Given up.\n");
+    return false;
+}
+
+// Sockets are non-blocking once connected: a TLS record that arrives in
+// halves never blocks a read, let alone one under connectionLock.
+ssize_t receiveInto(Connection& c, char* buf) {
     for (;;) {
-        if (!transportPending(c)) waitReadable(c.fd);
-        std::lock_guard<std::mutex> g(connectionLock);
+        if (c.fd < 0) return 0;
+        if (!transportPending(c) && !(c.background ? waitBackground(c) : waitForeground(c)))
+            return -1;
+        std::unique_lock<std::mutex> g(connectionLock, std::defer_lock);
+        if (c.background) g.lock();
         quickAck(c.fd);
         ssize_t n = transportReceive(c, buf, receiveSize, false);
         if (n >= 0 || (errno != EAGAIN && errno != EINTR)) return n;
@@ -53,6 +80,7 @@ ssize_t receiveInto(Connection& c, char* buf) {
 // Makes sure unconsumed bytes are pending; false when the peer has closed.
 bool fill(Connection& c) {
     if (c.pendingStart < c.pending.size()) return true;
+    if (c.error != NetError::none) return false;
     char buf[receiveSize];
     ssize_t n = receiveInto(c, buf);
     c.peerClosed = n <= 0;
@@ -74,8 +102,8 @@ bool endsWith(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-[[noreturn]] void lostDuringBlock() {
-    exitSavingSubscriptions("news server closed the connection\n");
+void lostDuringBlock(Connection& c) {
+    failConnection(c, NetError::lost, "news server closed the connection\n");
 }
 
 // Takes bytes of the current portion into the block, stopping right after
@@ -110,7 +138,10 @@ bool completeLine(Connection& c, std::string& block, size_t lineStart) {
     // The line end is judged on the bytes received, kept or dropped.
     bool sawCR = block.size() > lineStart && block.back() == '\r';
     for (;;) {
-        if (!fill(c)) lostDuringBlock();
+        if (!fill(c)) {
+            lostDuringBlock(c);
+            break;
+        }
         std::string_view in = available(c);
         size_t take = 0;
         bool ended = false;
@@ -152,51 +183,79 @@ long leadingNumber(std::string_view text) {
 bool sendAll(Connection& c, std::string_view bytes) {
     size_t total = 0;
     while (total < bytes.size()) {
+        if (c.fd < 0) return false;
         ssize_t n;
-        if (c.background) {
-            std::lock_guard<std::mutex> g(connectionLock);
-            n = transportSend(c, bytes.data() + total, bytes.size() - total);
-        } else {
+        {
+            std::unique_lock<std::mutex> g(connectionLock, std::defer_lock);
+            if (c.background) g.lock();
             n = transportSend(c, bytes.data() + total, bytes.size() - total);
         }
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p{c.fd, POLLOUT, 0};
+            poll(&p, 1, 1000);
+            continue;
+        }
         if (n <= 0) return false;
         total += static_cast<size_t>(n);
     }
     return true;
 }
 
-namespace {
-
-void checkSendLength(std::string_view bytes) {
-    if (bytes.size() <= maxSend) return;
-    fputs("\a\a", stdout);
-    exitProcess(1, "panic: invalid send; length=" + std::to_string(bytes.size()) + "\n");
+void failConnection(Connection& c, NetError error, std::string_view text) {
+    if (c.error != NetError::none) return;
+    c.error = error;
+    c.errorText = text;
+    c.peerClosed = true;
+    if (failureHandler) failureHandler(c);
 }
 
-[[noreturn]] void lostOnSend() {
-    exitSavingSubscriptions("Server closed the connection\n");
+void setFailureHandler(FailureHandler handler) {
+    failureHandler = handler;
+}
+
+void setReceiveWait(ReceiveWait wait) {
+    receiveWait = wait;
+}
+
+namespace {
+
+bool checkSendLength(Connection& c, std::string_view bytes) {
+    if (bytes.size() <= maxSend) return true;
+    failConnection(c, NetError::panic,
+                   "panic: invalid send; length=" + std::to_string(bytes.size()) + "\n");
+    return false;
+}
+
+void lostOnSend(Connection& c) {
+    failConnection(c, NetError::lost, "Server closed the connection\n");
 }
 
 } // namespace
 
-size_t sendCommand(Connection& c, std::string_view bytes) {
-    checkSendLength(bytes);
+bool sendCommand(Connection& c, std::string_view bytes) {
+    c.error = NetError::none;
+    c.errorText.clear();
+    c.responseTruncated = false;
+    if (!checkSendLength(c, bytes)) return false;
     c.openCommand.assign(bytes);
     c.resendable = true;
-    if (!sendAll(c, bytes) && !(reopen(c) && sendAll(c, bytes))) lostOnSend();
-    return bytes.size();
+    if (sendAll(c, bytes) || (reopen(c) && sendAll(c, bytes))) return true;
+    lostOnSend(c);
+    return false;
 }
 
-size_t sendText(Connection& c, std::string_view bytes) {
-    checkSendLength(bytes);
+bool sendText(Connection& c, std::string_view bytes) {
+    if (c.error != NetError::none || !checkSendLength(c, bytes)) return false;
     c.resendable = false;
-    if (!sendAll(c, bytes)) lostOnSend();
-    return bytes.size();
+    if (sendAll(c, bytes)) return true;
+    lostOnSend(c);
+    return false;
 }
 
 int readLine(Connection& c, std::string& line) {
     line.clear();
+    if (c.error != NetError::none) return 0;
     c.peerClosed = false;
     bool sawCR = false, storedCR = false;
     for (;;) {
@@ -231,9 +290,12 @@ int readStatusLine(Connection& c, std::string& line) {
     if (code == 480 && c.openCommand.rfind("AUTHINFO", 0) != 0 && logIn(c) &&
         sendAll(c, c.openCommand))
         code = readLine(c, line);
-    // Anywhere else a lost connection ends velk: a cut status line is no
+    // Anywhere else a lost connection is an error: a cut status line is no
     // answer a caller could judge.
-    if (c.peerClosed) lostDuringBlock();
+    if (c.peerClosed) {
+        lostDuringBlock(c);
+        return 0;
+    }
     return code;
 }
 
@@ -242,13 +304,19 @@ size_t readTextResponse(Connection& c, std::string& block) {
     c.responseTruncated = false;
     size_t lineStart = 0;
     while (block.size() < textBlockCap) {
-        if (!fill(c)) lostDuringBlock();
+        if (!fill(c)) {
+            // What came is kept as a whole block; the caller sees the error.
+            lostDuringBlock(c);
+            if (lineStart < block.size()) block.resize(lineStart);
+            block += ".\r\n";
+            return block.size();
+        }
         if (takeUntilTerminator(c, block, lineStart)) return block.size();
     }
     size_t total = block.size();
     if (lineStart == block.size() || !completeLine(c, block, lineStart)) {
         total = block.size();
-        c.responseTruncated = true;
+        c.responseTruncated = c.error == NetError::none;
         block += ".\r\n";
     }
     return total;
@@ -265,17 +333,17 @@ int selectGroup(Connection& c, const std::string& name, std::string& line) {
         line = "411 group name too long";
         return 411;
     }
-    sendCommand(c, command);
+    if (!sendCommand(c, command)) return 0;
     int code = readStatusLine(c, line);
     if (code == 211) c.selectedGroup = name;
     return code;
 }
 
-void touchServer() {
+void touchServer(const std::string& group) {
     if (++keyWaitCounter <= 9000) return;
     keyWaitCounter = 0;
-    if (subscriptions.count.load() < 1) return;
+    if (group.empty()) return;
     std::lock_guard<std::mutex> g(connectionLock);
     std::string line;
-    selectGroup(foregroundConnection, subscriptions.slots[0].name, line);
+    selectGroup(foregroundConnection, group, line);
 }

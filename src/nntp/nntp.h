@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +16,27 @@ constexpr size_t maxStatusLine = 4096;
 
 struct ssl_st;
 
+using ArticleNumber = std::int64_t;
+
+// Only decimal digits, at least one, no sign and no overflow.
+bool parseArticleNumber(std::string_view digits, ArticleNumber& n);
+
+// "211 count first last [name]"; none for anything else.
+struct GroupReply {
+    ArticleNumber count = 0, first = 0, last = 0;
+    std::string name;
+};
+std::optional<GroupReply> parseGroupReply(std::string_view statusLine);
+
+// Why a connection could not do what was asked. The network layer never
+// ends the process: it records the error, tells the failure handler and
+// returns; the app decides what follows.
+enum class NetError { none, lost, timedOut, cancelled, refused, panic, tls, unreachable };
+
 struct Connection {
     explicit Connection(bool background) : background(background) {}
+    NetError error = NetError::none;
+    std::string errorText; // the message for the user, ending its line
     // The TLS session, when the connection has one.
     ssl_st* tls = nullptr;
     // The group the server has selected for this connection, so that a
@@ -52,10 +73,21 @@ struct ServerName {
 };
 ServerName splitServerName(std::string_view text);
 
+// Called on the thread that met a failure, after it is recorded on the
+// connection.
+using FailureHandler = void (*)(Connection& c);
+void setFailureHandler(FailureHandler handler);
+void failConnection(Connection& c, NetError error, std::string_view text);
+
+// How the user's connection waits for data: 1 readable, 0 timed out, -1
+// given up by the user. Without one it waits for good.
+using ReceiveWait = int (*)(int fd);
+void setReceiveWait(ReceiveWait wait);
+
 // Looks up the server, connects both connections and prints the progress
-// lines. Every failure ends the process. The server may be given as
+// lines. Every failure is reported on the foreground connection. The server may be given as
 // nntps://host[:port] for TLS from the first byte (port 563).
-void openConnections(const std::string& serverHost);
+bool openConnections(const std::string& serverHost);
 
 // Reads both greetings, starts TLS when VELKTLS asks for STARTTLS, sends MODE
 // READER on both and logs in when the server wants it. Returns the second
@@ -71,15 +103,15 @@ void setCredentialSource(CredentialSource source);
 void closeConnections();
 void closeConnection(Connection& c);
 
-// Sends a command line: it starts an exchange. A connection found closed
-// then is opened again and the command sent once more; a closed peer
-// otherwise ends the process after saving news.grp.
-size_t sendCommand(Connection& c, std::string_view bytes);
+// Sends a command line: it starts an exchange and clears the connection's
+// error. A connection found closed then is opened again and the command
+// sent once more; false (the error recorded) when it cannot be sent.
+bool sendCommand(Connection& c, std::string_view bytes);
 // Sends text inside an exchange (an article after 340): never sent again.
-size_t sendText(Connection& c, std::string_view bytes);
+bool sendText(Connection& c, std::string_view bytes);
 
 // Reads one status line (without CR LF, cut at maxStatusLine) and returns its
-// code; 0 when the connection was found closed.
+// code; 0 on an error (recorded on the connection).
 int readStatusLine(Connection& c, std::string& line);
 
 // Reads one portion of a dot-terminated block into `block` as it came, the
@@ -94,8 +126,23 @@ int selectGroup(Connection& c, const std::string& name, std::string& line);
 // Reads and drops the rest of a block that was cut at the cap.
 void drainTextResponse(Connection& c, std::string& block);
 
-// Counts key waits and keeps the foreground connection in use.
-void touchServer();
+// Counts key waits and keeps the foreground connection in use by selecting
+// the group (none: nothing is sent).
+void touchServer(const std::string& group);
 
 // The decimal number at the start of a text: blanks, sign, digits.
 long leadingNumber(std::string_view text);
+
+// Calls `line` for each line of a block (without CR LF) up to its
+// terminating line or a line without CR LF.
+template <typename F> void forEachLine(std::string_view block, F line) {
+    size_t at = 0;
+    for (;;) {
+        size_t end = block.find("\r\n", at);
+        if (end == std::string_view::npos) return;
+        std::string_view text = block.substr(at, end - at);
+        if (text == ".") return;
+        if (!line(text)) return;
+        at = end + 2;
+    }
+}

@@ -3,7 +3,6 @@
 #include <mutex>
 #include <unistd.h>
 
-#include "app/exit.h"
 #include "nntp/nntp.h"
 #include "nntp/private.h"
 #include "nntp/transport.h"
@@ -25,19 +24,21 @@ bool offersStartTls(Connection& c) {
            block.rfind("STARTTLS\r\n", 0) == 0;
 }
 
-void secure(Connection& c) {
+bool secure(Connection& c) {
     TlsMode mode = tlsMode();
-    if (mode != TlsMode::startTls && mode != TlsMode::require) return;
+    if (mode != TlsMode::startTls && mode != TlsMode::require) return true;
     if (!offersStartTls(c)) {
-        if (mode == TlsMode::require)
-            exitProcess(
-                1, "The news server does not offer STARTTLS, and VELKTLS=require asks for it.\n");
-        return;
+        if (mode != TlsMode::require) return true;
+        failConnection(c, NetError::tls,
+                       "The news server does not offer STARTTLS, and VELKTLS=require asks for it.\n");
+        return false;
     }
     std::string line;
-    if (!sendAll(c, "STARTTLS\r\n") || readLine(c, line) != 382)
-        exitProcess(1, "The news server refused STARTTLS: " + line + "\n");
-    startTls(c);
+    if (!sendAll(c, "STARTTLS\r\n") || readLine(c, line) != 382) {
+        failConnection(c, NetError::tls, "The news server refused STARTTLS: " + line + "\n");
+        return false;
+    }
+    return startTls(c);
 }
 
 // MODE READER's answer is read, not judged: servers that also take feeds
@@ -88,7 +89,8 @@ bool logIn(Connection& c) {
         std::string user, password, answer;
         if (!credentials(c, user, password, complaint)) {
             if (c.background)
-                exitSavingSubscriptions("The news server asks for a login: put it in news.auth.\n");
+                failConnection(c, NetError::refused,
+                               "The news server asks for a login: put it in news.auth.\n");
             return false;
         }
         if (tryLogIn(c, user, password, answer)) {
@@ -103,7 +105,8 @@ bool logIn(Connection& c) {
         knownUser.clear();
         knownPassword.clear();
     }
-    exitSavingSubscriptions("The news server refused the login three times.\n");
+    failConnection(c, NetError::refused, "The news server refused the login three times.\n");
+    return false;
 }
 
 std::string greetServer() {
@@ -111,7 +114,7 @@ std::string greetServer() {
     int code = readLine(foregroundConnection, first);
     readLine(backgroundConnection, second);
     for (Connection* c : {&foregroundConnection, &backgroundConnection}) {
-        secure(*c);
+        if (!secure(*c)) return second;
         modeReader(*c);
     }
     // A probe that every server answers without a group: 480 means that
@@ -135,10 +138,10 @@ bool reopen(Connection& c) {
         c.pending.clear();
         c.pendingStart = 0;
     }
-    if (tlsMode() == TlsMode::implicit) startTls(c);
+    if (tlsMode() == TlsMode::implicit && !startTls(c)) return false;
     std::string line;
     if (readLine(c, line) == 0) return false;
-    secure(c);
+    if (!secure(c)) return false;
     modeReader(c);
     bool known;
     {

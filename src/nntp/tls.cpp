@@ -8,7 +8,7 @@
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
 
-#include "app/exit.h"
+#include <fcntl.h>
 #include "nntp/nntp.h"
 #include "nntp/transport.h"
 
@@ -19,8 +19,14 @@ std::string serverHostName;
 SSL_CTX* context = nullptr;
 std::once_flag contextOnce;
 
-[[noreturn]] void tlsFailure(const std::string& why) {
-    exitProcess(1, "TLS with the news server failed: " + why + "\n");
+bool tlsFailure(Connection& c, const std::string& why) {
+    failConnection(c, NetError::tls, "TLS with the news server failed: " + why + "\n");
+    return false;
+}
+
+void setBlocking(int fd, bool blocking) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
 }
 
 std::string openSslError() {
@@ -30,18 +36,26 @@ std::string openSslError() {
     return text;
 }
 
-// The system's trust store, or VELKCAFILE when it names a CA file.
+// The system's trust store, or VELKCAFILE when it names a CA file; the
+// reason when that fails.
+std::string contextProblem;
 void makeContext() {
     context = SSL_CTX_new(TLS_client_method());
-    if (!context) tlsFailure(openSslError());
+    if (!context) {
+        contextProblem = openSslError();
+        return;
+    }
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
     const char* caFile = getenv("VELKCAFILE");
     bool loaded = caFile && *caFile ? SSL_CTX_load_verify_locations(context, caFile, nullptr) == 1
                                     : SSL_CTX_set_default_verify_paths(context) == 1;
-    if (!loaded)
-        tlsFailure(std::string("cannot load the trusted certificates") +
-                   (caFile ? " from " + std::string(caFile) : ""));
+    if (!loaded) {
+        contextProblem = std::string("cannot load the trusted certificates") +
+                         (caFile ? " from " + std::string(caFile) : "");
+        SSL_CTX_free(context);
+        context = nullptr;
+    }
 }
 
 bool isAddress(const std::string& host) {
@@ -72,21 +86,27 @@ TlsMode tlsMode() {
     return mode;
 }
 
-void startTls(Connection& c) {
+bool startTls(Connection& c) {
     std::call_once(contextOnce, makeContext);
+    if (!context) return tlsFailure(c, contextProblem);
     SSL* ssl = SSL_new(context);
-    if (!ssl) tlsFailure(openSslError());
+    if (!ssl) return tlsFailure(c, openSslError());
     checkHostName(ssl);
     SSL_set_fd(ssl, c.fd);
-    if (SSL_connect(ssl) != 1) {
+    // The handshake waits; every read after it goes through poll.
+    setBlocking(c.fd, true);
+    int connected = SSL_connect(ssl);
+    setBlocking(c.fd, false);
+    if (connected != 1) {
         long verify = SSL_get_verify_result(ssl);
         std::string why = verify != X509_V_OK ? std::string("the server's certificate: ") +
                                                     X509_verify_cert_error_string(verify)
                                               : openSslError();
         SSL_free(ssl);
-        tlsFailure(why);
+        return tlsFailure(c, why);
     }
     c.tls = ssl;
+    return true;
 }
 
 ssize_t transportReceive(Connection& c, char* buffer, size_t size, bool wait) {
@@ -108,9 +128,12 @@ ssize_t transportReceive(Connection& c, char* buffer, size_t size, bool wait) {
 }
 
 ssize_t transportSend(Connection& c, const char* data, size_t size) {
-    if (!c.tls) return send(c.fd, data, size, MSG_NOSIGNAL);
+    if (!c.tls) return send(c.fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     int n = SSL_write(c.tls, data, static_cast<int>(size));
-    return n > 0 ? n : -1;
+    if (n > 0) return n;
+    int error = SSL_get_error(c.tls, n);
+    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) errno = EAGAIN;
+    return -1;
 }
 
 bool transportPending(Connection& c) {

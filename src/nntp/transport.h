@@ -14,9 +14,9 @@ enum class TlsMode { none, implicit, startTls, require };
 void setTlsMode(TlsMode mode, const std::string& host);
 TlsMode tlsMode();
 
-// The handshake and the certificate check (host name included); every
-// failure ends the process with its reason.
-void startTls(Connection& c);
+// The handshake and the certificate check (host name included); false with
+// the reason recorded on the connection.
+bool startTls(Connection& c);
 
 // recv/send over the connection's TLS session when it has one.
 ssize_t transportReceive(Connection& c, char* buffer, size_t size, bool wait);

@@ -2,13 +2,12 @@
 #include <cstdio>
 #include <iterator>
 
-#include "app/exit.h"
-#include "app/state.h"
 #include "compose/compose.h"
 #include "console/console.h"
 #include "files/catalogue.h"
 #include "files/files.h"
 #include "nntp/nntp.h"
+#include "reader/reader.h"
 #include "screens/headers_state.h"
 #include "screens/screens.h"
 
@@ -53,20 +52,13 @@ const std::initializer_list<Alternate> alternates = {
     {'n', keys::altR},
 };
 
-HeaderList& groupList(int slot) {
-    return subscriptions.slots[static_cast<size_t>(slot)].headers;
-}
-
-void waitLoaded(int slot) {
-    subscriptions.loadedEvents[slot].wait();
-}
-
 void refuse() {
     beep(100, 100);
 }
 
-void writeEntry(HeaderList::iterator e, int index) {
-    writeAt(e->text, index - hv.topIndex + 1, 0, index == hv.cursorIndex ? cursorColor : textColor);
+void writeEntry(int index) {
+    writeAt(entryLine(hv.group(), hv.entry(index)), index - hv.topIndex + 1, 0,
+            index == hv.cursorIndex ? cursorColor : textColor);
 }
 
 void writeCurrField() {
@@ -88,18 +80,14 @@ void showHeadersHelp() {
 
 void headersHome() {
     hv.cursorIndex = hv.topIndex = 0;
-    hv.topEntry = hv.cursorEntry = hv.shown->begin();
     updateCurrField();
     drawHeaders();
 }
 
 void headersEnd() {
-    hv.cursorEntry = std::prev(hv.shown->end());
-    hv.cursorIndex = hv.entryCount - 1;
-    if (hv.topIndex + listRows < hv.entryCount) {
-        hv.topIndex = std::max(0, hv.cursorIndex - listRows + 1);
-        hv.topEntry = std::prev(hv.cursorEntry, hv.cursorIndex - hv.topIndex);
-    }
+    int n = hv.entryCount();
+    hv.cursorIndex = n - 1;
+    if (hv.topIndex + listRows < n) hv.topIndex = std::max(0, hv.cursorIndex - listRows + 1);
     updateCurrField();
     drawHeaders();
 }
@@ -107,8 +95,6 @@ void headersEnd() {
 void headersPageUp() {
     if (hv.cursorIndex == 0) return refuse();
     if (hv.topIndex - listRows <= 0) return headersHome();
-    hv.topEntry = std::prev(hv.topEntry, listRows);
-    hv.cursorEntry = std::prev(hv.cursorEntry, listRows);
     hv.topIndex -= listRows;
     hv.cursorIndex -= listRows;
     updateCurrField();
@@ -116,32 +102,25 @@ void headersPageUp() {
 }
 
 void headersPageDown() {
-    if (hv.cursorIndex == hv.entryCount - 1) return refuse();
-    if (hv.topIndex + listRows >= hv.entryCount) return headersEnd();
-    for (int i = 0; i < listRows; ++i) {
-        ++hv.topEntry;
-        if (std::next(hv.cursorEntry) != hv.shown->end()) {
-            ++hv.cursorEntry;
-            ++hv.cursorIndex;
-        }
-    }
+    int n = hv.entryCount();
+    if (hv.cursorIndex == n - 1) return refuse();
+    if (hv.topIndex + listRows >= n) return headersEnd();
     hv.topIndex += listRows;
+    hv.cursorIndex = std::min(hv.cursorIndex + listRows, n - 1);
     updateCurrField();
     drawHeaders();
 }
 
 void headersDown() {
-    if (hv.cursorIndex == hv.entryCount - 1) return beep(1000, 100);
+    if (hv.cursorIndex == hv.entryCount() - 1) return beep(1000, 100);
     ++hv.cursorIndex;
-    ++hv.cursorEntry;
     if (hv.cursorIndex >= hv.topIndex + listRows) {
         ++hv.topIndex;
-        ++hv.topEntry;
         updateCurrField();
         return drawHeaders();
     }
-    writeEntry(hv.cursorEntry, hv.cursorIndex);
-    writeEntry(std::prev(hv.cursorEntry), hv.cursorIndex - 1);
+    writeEntry(hv.cursorIndex);
+    writeEntry(hv.cursorIndex - 1);
     updateCurrField();
     writeCurrField();
 }
@@ -149,26 +128,20 @@ void headersDown() {
 void headersUp() {
     if (hv.cursorIndex == 0) return beep(2000, 100);
     --hv.cursorIndex;
-    --hv.cursorEntry;
     if (hv.cursorIndex < hv.topIndex) {
         --hv.topIndex;
-        --hv.topEntry;
         updateCurrField();
         return drawHeaders();
     }
-    writeEntry(hv.cursorEntry, hv.cursorIndex);
-    writeEntry(std::next(hv.cursorEntry), hv.cursorIndex + 1);
+    writeEntry(hv.cursorIndex);
+    writeEntry(hv.cursorIndex + 1);
     updateCurrField();
     writeCurrField();
 }
 
 // After a size change the cursor's entry stays on the screen.
 void fitToScreen() {
-    if (hv.cursorIndex >= hv.topIndex + listRows) {
-        int top = hv.cursorIndex - listRows + 1;
-        hv.topEntry = std::next(hv.topEntry, top - hv.topIndex);
-        hv.topIndex = top;
-    }
+    if (hv.cursorIndex >= hv.topIndex + listRows) hv.topIndex = hv.cursorIndex - listRows + 1;
     drawHeaders();
 }
 
@@ -193,15 +166,9 @@ bool moveCursor(const Key& k) {
 }
 
 void stepCursor(int direction) {
-    if (direction > 0) {
-        ++hv.cursorIndex;
-        ++hv.cursorEntry;
-        if (hv.cursorIndex >= hv.topIndex + listRows) ++hv.topIndex, ++hv.topEntry;
-    } else {
-        --hv.cursorIndex;
-        --hv.cursorEntry;
-        if (hv.cursorIndex < hv.topIndex) --hv.topIndex, --hv.topEntry;
-    }
+    hv.cursorIndex += direction;
+    if (hv.cursorIndex >= hv.topIndex + listRows) ++hv.topIndex;
+    if (hv.cursorIndex < hv.topIndex) --hv.topIndex;
 }
 
 } // namespace
@@ -209,18 +176,18 @@ void stepCursor(int direction) {
 // Follows the viewer from article to article until it goes back to the list.
 int openCursorArticle() {
     for (;;) {
-        long n = leadingNumber(hv.cursorEntry->text);
+        ArticleNumber n = hv.cursorEntry().number;
         keyWaitCounter = 0;
-        int result = viewArticle(subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name, n);
+        int result = viewArticle(subscriptions[hv.currentGroup].name, n);
         markRead(hv.currentGroup, n);
-        markEntryRead(*hv.cursorEntry);
+        hv.cursorEntry().read = true;
         if (result == viewerBack) {
             drawHeaders();
             return keepLooping;
         }
         if (result == viewerNext || result == viewerPrevious) {
-            bool atEnd = result == viewerNext ? std::next(hv.cursorEntry) == hv.shown->end()
-                                              : hv.cursorEntry == hv.shown->begin();
+            bool atEnd = result == viewerNext ? hv.cursorIndex + 1 >= hv.entryCount()
+                                              : hv.cursorIndex == 0;
             if (atEnd) {
                 drawHeaders();
                 return keepLooping;
@@ -229,7 +196,7 @@ int openCursorArticle() {
             continue;
         }
         if (result != viewerDelete) return keepLooping;
-        bool hadNext = std::next(hv.cursorEntry) != hv.shown->end();
+        bool hadNext = hv.cursorIndex + 1 < hv.entryCount();
         bool remain = removeCursorEntry();
         if (remain && hadNext) continue;
         if (remain) drawHeaders();
@@ -245,10 +212,7 @@ int quitQuestion() {
     clearScreen(plainColor);
     showCursorAt(2, 0);
     print("Do you really want to quit (y/n) ?\n");
-    if (isYes(readChar())) {
-        connectionLock.lock(); // held for good: the loader stops at its next call
-        return quitReader;
-    }
+    if (isYes(readChar())) return quitReader;
     hideCursor();
     drawHeaders();
     return keepLooping;
@@ -285,23 +249,21 @@ int subscriptionsScreenResult() {
 // The subscriptions screen may have deleted groups: the one shown is then
 // looked up again by name, or the next group with entries is chosen.
 int subscriptionsScreen() {
-    std::string shown = subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name;
+    std::string shown = subscriptions[hv.currentGroup].name;
     int r = subscriptionsScreenResult();
     if (r != -1) {
         hv.currentGroup = r;
         return showFromTop;
     }
-    int n = subscriptions.count.load();
-    if (hv.currentGroup < n &&
-        subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name == shown) {
+    int n = subscriptions.count();
+    if (hv.currentGroup < n && subscriptions[hv.currentGroup].name == shown) {
         drawHeaders();
         return keepLooping;
     }
-    for (int slot = 0; slot < n; ++slot) {
-        if (subscriptions.slots[static_cast<size_t>(slot)].name == shown) {
-            hv.currentGroup = slot;
-            return showFromTop;
-        }
+    int slot = findSubscription(shown);
+    if (slot >= 0) {
+        hv.currentGroup = slot;
+        return showFromTop;
     }
     hv.currentGroup = std::max(0, std::min(hv.currentGroup, n - 1));
     return chooseNext;
@@ -321,7 +283,7 @@ void postToGroup() {
     showCursorAt(2, 0);
     {
         std::lock_guard<std::mutex> lock(connectionLock);
-        postNewArticle(subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name);
+        postNewArticle(subscriptions[hv.currentGroup].name);
     }
     hideCursor();
     drawHeaders();
@@ -333,6 +295,12 @@ int afterArticleSearch(long found) {
     waitForKey();
     drawHeaders();
     return keepLooping;
+}
+
+void saveNow() {
+    if (saveSubscriptions()) return;
+    showNotice(saveProblem());
+    beep(100, 100);
 }
 
 int dispatch(const Key& k) {
@@ -362,7 +330,7 @@ int dispatch(const Key& k) {
     else if (k.isScan(keys::del) || k.isScan(keys::shiftF1))
         return deleteCursorEntry();
     else if (k.isScan(keys::shiftF2))
-        writeSubscriptionFile();
+        saveNow();
     else if (k.isScan(keys::shiftF7))
         return afterArticleSearch(searchArticles());
     else if (k.isScan(keys::shiftF8))
@@ -382,7 +350,7 @@ int dispatch(const Key& k) {
 
 int headersKeyLoop() {
     for (;;) {
-        touchServer();
+        touchServer(subscriptions.count() > 0 ? subscriptions[0].name : "");
         int r = dispatch(withAlternates(readKey(), alternates));
         if (r != keepLooping) return r;
     }
@@ -390,26 +358,22 @@ int headersKeyLoop() {
 
 bool hasEntries(int slot) {
     waitLoaded(slot);
-    return !groupList(slot).empty();
+    return !subscriptions[slot].headers.empty();
 }
 
 void showGroup() {
     waitLoaded(hv.currentGroup);
-    hv.shown = &groupList(hv.currentGroup);
-    if (hv.shown->empty()) {
-        writeSubscriptionFile();
-        exitProcess(1);
-    }
+    if (hv.currentGroup >= subscriptions.count() || hv.group().empty()) endProcess(1, "", true);
+    hv.sameSubjectMode = false;
+    hv.sameSubjectList.clear();
     hv.cursorIndex = hv.topIndex = 0;
-    hv.topEntry = hv.cursorEntry = hv.shown->begin();
-    hv.entryCount = static_cast<int>(hv.shown->size());
     buildStatusLine();
     drawHeaders();
 }
 
 // The first group with entries from `from` on, wrapping around; -1 if none.
 int nextGroupWithEntries(int from) {
-    int n = subscriptions.count.load();
+    int n = subscriptions.count();
     for (int i = 0; i < n; ++i) {
         int slot = (from + i) % n;
         if (hasEntries(slot)) return slot;
@@ -418,7 +382,7 @@ int nextGroupWithEntries(int from) {
 }
 
 void switchGroup(int direction) {
-    int n = subscriptions.count.load();
+    int n = subscriptions.count();
     for (int slot = hv.currentGroup + direction; slot >= 0 && slot < n; slot += direction) {
         if (hasEntries(slot)) {
             hv.currentGroup = slot;
@@ -438,12 +402,35 @@ void endScreen(const char* message) {
 
 } // namespace
 
+int HeadersView::entryCount() const {
+    return static_cast<int>(sameSubjectMode ? sameSubjectList.size()
+                                            : subscriptions.slots[static_cast<size_t>(currentGroup)]
+                                                  .headers.size());
+}
+
+size_t HeadersView::groupIndex(int index) const {
+    return sameSubjectMode ? sameSubjectList[static_cast<size_t>(index)]
+                           : static_cast<size_t>(index);
+}
+
+HeaderEntry& HeadersView::entry(int index) {
+    return group()[groupIndex(index)];
+}
+
+std::string entryLine(const ArticleList& list, const HeaderEntry& e) {
+    std::string line = std::to_string(e.number);
+    line += e.read ? readMark : ' ';
+    std::string_view subject = list.decodedSubject(e);
+    // No text is wider than it has bytes: a short one needs no measuring.
+    if (line.size() + subject.size() <= maxEntryText) return line.append(subject);
+    line.append(subject.substr(0, maxEntryText * 4));
+    return std::string(fitColumns(line, maxEntryText));
+}
+
 void buildStatusLine() {
     char numbers[64];
-    snprintf(numbers, sizeof numbers, " msgs=%-5d curr=%-5d ", hv.entryCount, hv.cursorIndex + 1);
-    hv.statusLine = " Group " +
-                    padColumns(subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name, 50) +
-                    numbers;
+    snprintf(numbers, sizeof numbers, " msgs=%-5d curr=%-5d ", hv.entryCount(), hv.cursorIndex + 1);
+    hv.statusLine = " Group " + padColumns(subscriptions[hv.currentGroup].name, 50) + numbers;
     hv.currField = hv.statusLine.find("curr=") + 5;
 }
 
@@ -461,42 +448,25 @@ void drawHeaderFrame() {
 
 void drawHeaders() {
     clearScreen(textColor);
-    auto e = hv.topEntry;
-    for (int i = 0; i < listRows && e != hv.shown->end(); ++i, ++e)
-        writeEntry(e, hv.topIndex + i);
+    for (int i = 0; i < listRows && hv.topIndex + i < hv.entryCount(); ++i)
+        writeEntry(hv.topIndex + i);
     drawHeaderFrame();
 }
 
-void markEntryRead(HeaderEntry& e) {
-    for (HeaderEntry* line : {&e, e.source}) {
-        if (!line || line->text.find(readMark) != std::string::npos) continue;
-        size_t blank = line->text.find(' ');
-        if (blank != std::string::npos) line->text[blank] = readMark;
-    }
-}
-
+// In the same-subject list the entry leaves that list only.
 bool removeCursorEntry() {
-    auto victim = hv.cursorEntry;
-    --hv.entryCount;
-    buildStatusLine();
-    if (victim != hv.shown->begin()) {
-        auto next = std::next(victim);
-        if (next == hv.shown->end()) {
-            --hv.cursorEntry;
-            --hv.cursorIndex;
-            buildStatusLine();
-            if (hv.cursorIndex < hv.topIndex) --hv.topIndex, --hv.topEntry;
-        } else {
-            if (victim == hv.topEntry) hv.topEntry = next;
-            hv.cursorEntry = next;
-        }
-        hv.shown->erase(victim);
-        return true;
+    if (hv.sameSubjectMode)
+        hv.sameSubjectList.erase(hv.sameSubjectList.begin() + hv.cursorIndex);
+    else
+        hv.group().erase(static_cast<size_t>(hv.cursorIndex));
+    int n = hv.entryCount();
+    if (n == 0) return false;
+    if (hv.cursorIndex >= n) {
+        hv.cursorIndex = n - 1;
+        if (hv.cursorIndex < hv.topIndex) --hv.topIndex;
     }
-    hv.shown->erase(victim);
-    if (hv.shown->empty()) return false;
-    hv.cursorEntry = hv.topEntry = hv.shown->begin();
-    hv.cursorIndex = hv.topIndex = 0;
+    if (hv.cursorIndex == 0) hv.topIndex = 0;
+    buildStatusLine();
     return true;
 }
 
@@ -505,12 +475,11 @@ namespace {
 // Waits for the groups in order and shows the first with entries, saying
 // which had none; false (after saying so) when none has.
 bool chooseFirstGroup() {
-    int n = subscriptions.count.load();
+    int n = subscriptions.count();
     std::string skipped;
     for (hv.currentGroup = 0; hv.currentGroup < n; ++hv.currentGroup) {
         if (hasEntries(hv.currentGroup)) return true;
-        std::string line = "No new messages in " +
-                           subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name + "\n";
+        std::string line = "No new messages in " + subscriptions[hv.currentGroup].name + "\n";
         print(line);
         skipped += line;
     }

@@ -1,10 +1,9 @@
 // The commands of the headers screen that work on the list shown.
-#include <iterator>
 
 #include "console/console.h"
 #include "files/files.h"
-#include "loader/loader.h"
 #include "nntp/nntp.h"
+#include "reader/reader.h"
 #include "screens/headers_state.h"
 #include "screens/screens.h"
 #include "screens/search.h"
@@ -14,26 +13,17 @@ namespace {
 constexpr size_t articlePatternCapacity = 127;
 std::string articlePattern;
 
-HeaderList& groupList() {
-    return subscriptions.slots[static_cast<size_t>(hv.currentGroup)].headers;
-}
-
 const std::string& groupName() {
-    return subscriptions.slots[static_cast<size_t>(hv.currentGroup)].name;
+    return subscriptions[hv.currentGroup].name;
 }
 
-long articleNumber(const HeaderEntry& e) {
-    return leadingNumber(e.text);
-}
-
-void putCursorOnTop(HeaderList::iterator e, int position) {
-    hv.cursorEntry = hv.topEntry = e;
+void putCursorOnTop(int position) {
     hv.cursorIndex = hv.topIndex = position;
 }
 
-void findSubject(HeaderList::iterator from, int position, const std::string& pattern) {
-    auto found = findUpperCase(from, hv.shown->end(), pattern, position);
-    if (found != hv.shown->end()) return putCursorOnTop(found, position);
+void findSubject(int from, const std::string& pattern) {
+    int found = findUpperCase(from, pattern);
+    if (found >= 0) return putCursorOnTop(found);
     print("Not found. Press any key to continue.\n");
     waitForKey();
 }
@@ -41,45 +31,50 @@ void findSubject(HeaderList::iterator from, int position, const std::string& pat
 // Fetches the articles from `from` on, one after the other, and stops at the
 // first whose text holds the pattern; only the first portion of a long
 // article is searched.
-long findInArticles(HeaderList::iterator from, int position) {
+long findInArticles(int position) {
     std::lock_guard<std::mutex> lock(connectionLock);
     std::string line, block;
-    if (selectGroup(foregroundConnection, groupName(), line) >= 400) return -1;
-    for (auto e = from; e != hv.shown->end(); ++e, ++position) {
-        long n = articleNumber(*e);
-        sendCommand(foregroundConnection, "ARTICLE " + std::to_string(n) + "\r\n");
-        if (readStatusLine(foregroundConnection, line) >= 400) continue;
+    if (selectGroup(foregroundConnection, groupName(), line) / 100 != 2) return -1;
+    for (; position < hv.entryCount(); ++position) {
+        ArticleNumber n = hv.entry(position).number;
+        if (!sendCommand(foregroundConnection, "ARTICLE " + std::to_string(n) + "\r\n")) return -1;
+        int code = readStatusLine(foregroundConnection, line);
+        if (foregroundConnection.error != NetError::none) return -1;
+        if (code >= 400) continue;
         readTextResponse(foregroundConnection, block);
         bool found = block.find(articlePattern) != std::string::npos;
         drainTextResponse(foregroundConnection, block);
         if (found) {
-            putCursorOnTop(e, position);
-            return n;
+            putCursorOnTop(position);
+            return static_cast<long>(n);
         }
     }
     return -1;
 }
 
-long articleSearchFrom(HeaderList::iterator from, int position) {
+long articleSearchFrom(int position) {
     print("\nSearching...\n");
-    long found = articlePattern.empty() ? -1 : findInArticles(from, position);
+    long found = articlePattern.empty() ? -1 : findInArticles(position);
     hideCursor();
     return found;
 }
 
 } // namespace
 
-HeaderList::iterator findUpperCase(HeaderList::iterator from, HeaderList::iterator end,
-                                   const std::string& pattern, int& position) {
+int findUpperCase(int from, const std::string& pattern) {
     std::string upper;
     upper.reserve(128);
-    for (auto e = from; e != end; ++e, ++position) {
-        upper.assign(e->text);
+    const ArticleList& list = hv.group();
+    for (int i = from; i < hv.entryCount(); ++i) {
+        const HeaderEntry& e = hv.entry(i);
+        upper = std::to_string(e.number);
+        upper += ' ';
+        upper += list.decodedSubject(e);
         for (char& c : upper)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (upper.find(pattern) != std::string::npos) return e;
+        if (upper.find(pattern) != std::string::npos) return i;
     }
-    return end;
+    return -1;
 }
 
 int listAllArticles() {
@@ -89,22 +84,21 @@ int listAllArticles() {
     keyWaitCounter = 0;
     buildHeaderList(hv.currentGroup);
     hideCursor();
-    return groupList().empty() ? chooseNext : showFromTop;
+    return hv.group().empty() ? chooseNext : showFromTop;
 }
 
 void showSameSubject() {
-    std::string_view key, other;
-    if (!subjectKey(hv.cursorEntry->text, key)) return;
-    std::string wanted = upperCase(key);
-    for (HeaderEntry& e : groupList())
-        if (subjectKey(e.text, other) && other.size() == wanted.size() &&
-            upperCase(other) == wanted)
-            hv.sameSubjectList.push_back({e.text, &e});
-    hv.sameSubjectMode = true;
+    const ArticleList& list = hv.group();
+    std::string wanted = upperCase(subjectKey(list.decodedSubject(hv.cursorEntry())));
+    hv.sameSubjectList.clear();
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string_view other = subjectKey(list.decodedSubject(list[i]));
+        if (other.size() == wanted.size() && upperCase(other) == wanted)
+            hv.sameSubjectList.push_back(i);
+    }
     hv.savedView = hv;
-    hv.shown = &hv.sameSubjectList;
-    hv.entryCount = static_cast<int>(hv.sameSubjectList.size());
-    putCursorOnTop(hv.shown->begin(), 0);
+    hv.sameSubjectMode = true;
+    putCursorOnTop(0);
     drawHeaders();
 }
 
@@ -112,12 +106,11 @@ void leaveSameSubject() {
     hv.sameSubjectList.clear();
     hv.sameSubjectMode = false;
     static_cast<ListPosition&>(hv) = hv.savedView;
-    hv.shown = &groupList();
     drawHeaders();
 }
 
 int deleteCursorEntry() {
-    markRead(hv.currentGroup, articleNumber(*hv.cursorEntry));
+    markRead(hv.currentGroup, hv.cursorEntry().number);
     if (removeCursorEntry()) {
         drawHeaders();
         return keepLooping;
@@ -128,10 +121,10 @@ int deleteCursorEntry() {
 }
 
 void markAboveRead() {
-    for (auto e = hv.cursorEntry;; --e) {
-        markRead(hv.currentGroup, articleNumber(*e));
-        markEntryRead(*e);
-        if (e == hv.shown->begin()) break;
+    for (int i = hv.cursorIndex; i >= 0; --i) {
+        HeaderEntry& e = hv.entry(i);
+        markRead(hv.currentGroup, e.number);
+        e.read = true;
     }
     drawHeaders();
 }
@@ -140,12 +133,12 @@ void searchSubjects() {
     searchPattern = readPattern("\n\nEnter pattern--> ", searchPatternCapacity);
     if (searchPattern.empty()) return;
     searchPattern = upperCase(searchPattern);
-    findSubject(hv.shown->begin(), 0, searchPattern);
+    findSubject(0, searchPattern);
 }
 
 void repeatSubjectSearch() {
     if (searchPattern.empty()) return;
-    findSubject(std::next(hv.cursorEntry), hv.cursorIndex + 1, searchPattern);
+    findSubject(hv.cursorIndex + 1, searchPattern);
 }
 
 long searchArticles() {
@@ -156,13 +149,13 @@ long searchArticles() {
         hideCursor();
         return -1;
     }
-    return articleSearchFrom(hv.cursorEntry, hv.cursorIndex);
+    return articleSearchFrom(hv.cursorIndex);
 }
 
 long repeatArticleSearch() {
     clearScreen(plainColor);
     showCursorAt(2, 0);
-    return articleSearchFrom(std::next(hv.cursorEntry), hv.cursorIndex + 1);
+    return articleSearchFrom(hv.cursorIndex + 1);
 }
 
 bool loadingCheck() {

@@ -3,23 +3,34 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "app/state.h"
+#include "reader/reader.h"
+
+constexpr size_t maxEntryText = 79;
+constexpr char readMark = '\xFE';
 
 // Where the list shown stands; kept while the same-subject list is shown.
 struct ListPosition {
-    HeaderList::iterator topEntry, cursorEntry;
-    int topIndex = 0, cursorIndex = 0, entryCount = 0;
+    int topIndex = 0, cursorIndex = 0;
 };
 
 struct HeadersView : ListPosition {
     int currentGroup = 0;
-    HeaderList* shown = nullptr; // the group's list, or the same-subject list
     std::string statusLine;
     size_t currField = 0;
     bool sameSubjectMode = false;
-    HeaderList sameSubjectList;
+    // Positions in the group's list of the entries with the same subject.
+    std::vector<size_t> sameSubjectList;
     ListPosition savedView;
+
+    ArticleList& group() { return subscriptions[currentGroup].headers; }
+    int entryCount() const;
+    // The entry at a position of the list shown, and its position in the
+    // group's list.
+    HeaderEntry& entry(int index);
+    size_t groupIndex(int index) const;
+    HeaderEntry& cursorEntry() { return entry(cursorIndex); }
 };
 
 extern HeadersView hv;
@@ -27,15 +38,16 @@ extern HeadersView hv;
 // Results of the key loop for the group driver, and its own "go on".
 enum LoopResult { quitReader = 0, showFromTop = 10, chooseNext = 100, keepLooping = 1000 };
 
+// The line an entry shows: its number, a blank or the read mark, and the
+// decoded subject, cut at 79 display columns.
+std::string entryLine(const ArticleList& list, const HeaderEntry& e);
+
 void drawHeaders();
 void drawHeaderFrame();
 void buildStatusLine();
 void updateCurrField();
-// Unlinks the cursor's entry; false when the list became empty.
+// Takes the cursor's entry out of the list; false when the list became empty.
 bool removeCursorEntry();
-// The read mark after the number, in the entry and in the full list's
-// entry it copies.
-void markEntryRead(HeaderEntry& e);
 // The article under the cursor in the viewer, then wherever it leads.
 int openCursorArticle();
 
@@ -52,15 +64,12 @@ long repeatArticleSearch();
 bool loadingCheck();
 void sortShownBySubject();
 
-// The first entry from `from` on whose line, upper-cased in one reused
-// buffer, holds the pattern; `position` counts along. `end` when none.
-HeaderList::iterator findUpperCase(HeaderList::iterator from, HeaderList::iterator end,
-                                   const std::string& pattern, int& position);
+// The first position from `from` on whose number and whole decoded
+// subject, upper-cased in one reused buffer, hold the pattern; -1 when none.
+int findUpperCase(int from, const std::string& pattern);
 
-// The part of a display line after the number and its separator, without
-// one leading "re:" and the blanks after it; false when there is no
-// separator.
-bool subjectKey(std::string_view line, std::string_view& key);
+// The subject without one leading "re:" and the blanks after it.
+std::string_view subjectKey(std::string_view subject);
 // Ascending by subject key without regard to case; equal keys keep their
-// order. The list is relinked, the entries are not copied.
-void sortBySubject(HeaderList& list);
+// order. The entries move, their texts do not.
+void sortBySubject(ArticleList& list);

@@ -1,4 +1,4 @@
-#include "app/state.h"
+#include "reader/reader.h"
 #include "console/console.h"
 #include "screens/screens.h"
 
@@ -10,4 +10,8 @@ bool refuseWhileLoading() {
     waitForKey();
     hideCursor();
     return true;
+}
+
+std::string firstGroup() {
+    return subscriptions.count() > 0 ? subscriptions[0].name : "";
 }

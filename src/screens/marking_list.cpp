@@ -62,7 +62,7 @@ void runGroupMarkingList(const std::string& title) {
     hideCursor();
     list.redraw();
     do
-        touchServer();
+        touchServer(firstGroup());
     while (act(list, withAlternates(readKey(), alternates)));
     // The caller goes on in line mode.
     clearScreen(plainColor);

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "nntp/nntp.h"
+
 // The main screen; returns when the user quits or no group has entries.
 void runHeadersScreen();
 
@@ -10,11 +12,24 @@ void runHeadersScreen();
 enum ViewerResult { viewerBack = 0, viewerNext = 1, viewerPrevious = -1, viewerDelete = 2 };
 
 // Shows one article of a group and runs its keys.
-int viewArticle(const std::string& group, long number);
+int viewArticle(const std::string& group, ArticleNumber number);
+
+// The group the keep-alive selects: the first subscription, none when
+// the table is empty.
+std::string firstGroup();
 
 // The subscriptions screen: a slot to show, -1 back, -100 call again, 0
 // after the last subscription was deleted.
 int runSubscriptionsScreen(const std::string& title);
+
+// Offers the groups created since the last check (all groups on first use)
+// and subscribes the marked ones; before the loader starts.
+void checkNewGroups();
+
+// Offers every group the server carries, from news.all when it is whole,
+// else by LIST (which rewrites news.all), and subscribes the marked ones;
+// with loadHeaders their header lists are built at once.
+void loadAllGroups(bool loadHeaders);
 
 // The list on which groups of the catalogue are marked for subscription.
 void runGroupMarkingList(const std::string& title);

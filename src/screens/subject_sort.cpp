@@ -1,15 +1,10 @@
 // Shift-F10: the current group's list by subject.
 #include <algorithm>
 #include <strings.h>
-#include <vector>
 
 #include "screens/headers_state.h"
 
 namespace {
-
-bool isSeparator(char c) {
-    return c == ' ' || c == readMark;
-}
 
 // Case-insensitive; a key that is the beginning of the other sorts first.
 bool keyBefore(std::string_view a, std::string_view b) {
@@ -20,42 +15,22 @@ bool keyBefore(std::string_view a, std::string_view b) {
 
 } // namespace
 
-bool subjectKey(std::string_view line, std::string_view& key) {
+std::string_view subjectKey(std::string_view subject) {
     size_t i = 0;
-    while (i < line.size() && !isSeparator(line[i]))
+    if (subject.size() >= 3 && strncasecmp(subject.data(), "re:", 3) == 0) i = 3;
+    while (i < subject.size() && subject[i] == ' ')
         ++i;
-    if (i >= line.size()) return false;
-    ++i;
-    if (line.size() - i >= 3 && strncasecmp(line.data() + i, "re:", 3) == 0) i += 3;
-    while (i < line.size() && line[i] == ' ')
-        ++i;
-    key = line.substr(i);
-    return true;
+    return subject.substr(i);
 }
 
-void sortBySubject(HeaderList& list) {
-    // The keys are taken once and sorted beside the positions; the nodes are
-    // then moved to the end in the new order, so nothing is copied.
-    struct Item {
-        std::string_view key;
-        HeaderList::iterator entry;
-    };
-    std::vector<Item> items;
-    items.reserve(list.size());
-    for (auto e = list.begin(); e != list.end(); ++e) {
-        std::string_view key;
-        subjectKey(e->text, key);
-        items.push_back({key, e});
-    }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const Item& a, const Item& b) { return keyBefore(a.key, b.key); });
-    for (const Item& item : items)
-        list.splice(list.end(), list, item.entry);
+void sortBySubject(ArticleList& list) {
+    list.sortBy([&list](const HeaderEntry& a, const HeaderEntry& b) {
+        return keyBefore(subjectKey(list.decodedSubject(a)), subjectKey(list.decodedSubject(b)));
+    });
 }
 
 void sortShownBySubject() {
-    sortBySubject(*hv.shown);
-    hv.cursorEntry = hv.topEntry = hv.shown->begin();
+    sortBySubject(hv.group());
     hv.cursorIndex = hv.topIndex = 0;
     drawHeaders();
 }

@@ -2,11 +2,9 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/state.h"
 #include "files/catalogue.h"
-#include "files/files.h"
-#include "loader/loader.h"
 #include "nntp/nntp.h"
+#include "reader/reader.h"
 #include "screens/screens.h"
 #include "screens/subscription_edits.h"
 
@@ -29,18 +27,12 @@ void pressAnyKey(const GroupList& list, const std::string& message) {
 // Everything after `slot` moves down one slot with its line and mark; the
 // events stay with the slot numbers.
 void deleteSlot(GroupList& list, int slot) {
-    std::lock_guard<std::mutex> g(readRangesLock);
-    int n = subscriptions.count.load();
-    for (int i = slot; i + 1 < n; ++i)
-        subscriptions.slots[static_cast<size_t>(i)] =
-            std::move(subscriptions.slots[static_cast<size_t>(i) + 1]);
-    subscriptions.slots[static_cast<size_t>(n) - 1] = Subscription{};
+    unsubscribe(slot);
     list.removeEntry(slot);
-    subscriptions.count = n - 1;
 }
 
 int firstMarked() {
-    int n = subscriptions.count.load();
+    int n = subscriptions.count();
     for (int i = 0; i < n; ++i)
         if (catalogue.marks[static_cast<size_t>(i)]) return i;
     return -1;
@@ -50,7 +42,7 @@ int firstMarked() {
 
 void addGroup(GroupList& list) {
     if (refuseWhileLoading()) return list.redraw();
-    if (subscriptions.count.load() >= maxSubscriptions) {
+    if (subscriptions.count() >= maxSubscriptions) {
         list.enterLineMode(2);
         return pressAnyKey(list, "You cannot subscribe to more than " +
                                      std::to_string(maxSubscriptions) + " groups. ");
@@ -66,7 +58,9 @@ void addGroup(GroupList& list) {
         code = selectGroup(foregroundConnection, name, line);
     }
     if (code < 200 || code >= 300) return pressAnyKey(list, line);
-    int slot = subscribe(name);
+    bool added = false;
+    int slot = subscribe(name, &added);
+    if (!added) return pressAnyKey(list, "You are subscribed to " + name + " already. ");
     buildHeaderList(slot);
     catalogue.rows.add(subscriptionLine(slot));
     catalogue.marks[static_cast<size_t>(slot)] = 0;
@@ -88,7 +82,7 @@ int deleteMarked(GroupList& list) {
         for (int slot = firstMarked(); slot >= 0; slot = firstMarked())
             deleteSlot(list, slot);
     hideCursor();
-    if (subscriptions.count.load() == 0) {
+    if (subscriptions.count() == 0) {
         // The next start offers all groups, as on first use.
         remove(etcPath("news.tim").c_str());
         return 0;

@@ -2,13 +2,10 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/exit.h"
-#include "app/state.h"
 #include "compose/compose.h"
 #include "files/catalogue.h"
-#include "files/files.h"
-#include "loader/loader.h"
 #include "nntp/nntp.h"
+#include "reader/reader.h"
 #include "screens/screens.h"
 #include "screens/subscription_edits.h"
 
@@ -21,19 +18,15 @@ const char* const keyLine =
 GroupListPosition position;
 std::string pattern;
 
-bool isLoaded(int slot) {
-    return subscriptions.loadedEvents[slot].poll();
-}
-
 Subscription& slotAt(int slot) {
-    return subscriptions.slots[static_cast<size_t>(slot)];
+    return subscriptions[slot];
 }
 
 // The first slot from `from` whose loading has not been seen complete; -1
 // when all are. Only the lines that changed are rewritten.
 int refreshLoadStates(const GroupList& list, int from) {
     if (from < 0) return -1;
-    int n = subscriptions.count.load();
+    int n = subscriptions.count();
     for (; from < n; ++from) {
         if (!isLoaded(from)) return from;
         catalogue.rows.replace(from, subscriptionLine(from));
@@ -44,7 +37,7 @@ int refreshLoadStates(const GroupList& list, int from) {
 
 int buildLines() {
     int firstLoading = -1;
-    int n = subscriptions.count.load();
+    int n = subscriptions.count();
     catalogue.rows.release();
     for (int slot = 0; slot < n; ++slot) {
         catalogue.rows.add(subscriptionLine(slot));
@@ -100,10 +93,8 @@ void quitQuestion(const GroupList& list) {
     list.enterLineMode(2);
     print("Do you really want to quit (y/n) ?\n");
     if (!isYes(readChar())) return list.leaveLineMode();
-    connectionLock.lock(); // held for good: the loader stops at its next call
-    writeSubscriptionFile();
     showCursorAt(7, 0);
-    exitProcess(0);
+    endProcess(0, "", true);
 }
 
 int act(GroupList& list, const Key& k) {
@@ -154,7 +145,8 @@ int runSubscriptionsScreen(const std::string& title) {
     list.redraw();
     int result;
     do {
-        touchServer();
+        takeMessages(true);
+        touchServer(firstGroup());
         firstLoading = refreshLoadStates(list, firstLoading);
         result = act(list, withAlternates(readKey(), alternates));
     } while (result == stayOnScreen);

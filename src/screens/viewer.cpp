@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/state.h"
 #include "compose/compose.h"
 #include "console/console.h"
 #include "mime/mime.h"
@@ -51,9 +50,10 @@ std::string padded(std::string s, size_t width) {
     return s;
 }
 
-void formatStatus(const std::string& group, long number) {
+void formatStatus(const std::string& group, ArticleNumber number) {
     char numbers[80];
-    snprintf(numbers, sizeof numbers, " msg=%-10ld lines=%-5d curr=%-5d ", number, v.lineCount,
+    snprintf(numbers, sizeof numbers, " msg=%-10lld lines=%-5d curr=%-5d ",
+             static_cast<long long>(number), v.lineCount,
              v.currentLine + 1);
     v.viewStatusLine = " Group " + padColumns(group, 34) + numbers;
 }
@@ -155,14 +155,17 @@ void drawEarlyPage(const std::vector<std::string>& lines) {
 
 // Fetches the article into `block`; false (after saying why) when it cannot
 // be shown.
-bool fetchArticle(const std::string& group, long number, std::string& block) {
-    std::unique_lock<std::mutex> lock(connectionLock, std::defer_lock);
-    if (loaderRunning) lock.lock();
+bool fetchArticle(const std::string& group, ArticleNumber number, std::string& block) {
+    std::unique_lock<std::mutex> lock(connectionLock);
     std::string line;
-    if (selectGroup(foregroundConnection, group, line) >= 400) return refuse(), false;
-    sendCommand(foregroundConnection, "ARTICLE " + std::to_string(number) + "\r\n");
-    if (readStatusLine(foregroundConnection, line) >= 400) return refuse(), false;
+    // A connection error (the user gave up, the server went silent) leaves
+    // nothing to show: back to the list.
+    if (selectGroup(foregroundConnection, group, line) / 100 != 2) return refuse(), false;
+    if (!sendCommand(foregroundConnection, "ARTICLE " + std::to_string(number) + "\r\n"))
+        return false;
+    if (readStatusLine(foregroundConnection, line) / 100 != 2) return refuse(), false;
     readTextResponse(foregroundConnection, block);
+    if (foregroundConnection.error != NetError::none) return false;
     if (!foregroundConnection.responseTruncated) return true;
     drainTextResponse(foregroundConnection, block);
     if (lock.owns_lock()) lock.unlock();
@@ -195,7 +198,7 @@ int keyLoop() {
     Key next;
     bool pending = false;
     for (;;) {
-        if (!pending) touchServer();
+        if (!pending) touchServer(firstGroup());
         Key k = pending ? next : withAlternates(readKey(), alternates);
         pending = false;
         if (move(k)) continue;
@@ -238,7 +241,7 @@ void drawPage() {
     drawStatusAndKeys();
 }
 
-int viewArticle(const std::string& group, long number) {
+int viewArticle(const std::string& group, ArticleNumber number) {
     if (!fetchArticle(group, number, v.raw)) return viewerBack;
     v.earlyPageDrawn = false;
     v.rotated = false;

@@ -57,7 +57,9 @@ TEST(HostileInput, GiantStatusLineIsCutAndTheSessionGoesOn) {
     EXPECT_EQ(s.quit(), 0);
 }
 
-TEST(HostileInput, BlockThatNeverEndsBeforeTheServerClosesEndsWithTheMessage) {
+// A reply longer than GROUP's range allows is not read on: what fits the
+// range is shown, and the connection starts afresh.
+TEST(HostileInput, BlockLongerThanTheGroupsRangeIsCutAtTheRange) {
     FakeNntp server;
     server.on({.prefix = "GROUP", .reply = "211 3 1 3 g.odd\r\n"});
     server.on({.prefix = "XHDR",
@@ -67,8 +69,9 @@ TEST(HostileInput, BlockThatNeverEndsBeforeTheServerClosesEndsWithTheMessage) {
     e2e::TempDir etc;
     etc.write("news.grp", "g.odd 7 9\n");
     e2e::Session s(etc, {server.address(), "-n"});
-    ASSERT_EQ(s.term().waitExit(20000), 1) << s.term().screen();
-    EXPECT_NE(s.term().screen().find("news server closed the connection"), std::string::npos);
+    ASSERT_TRUE(s.show(1, "1 again", 20000)) << s.term().screen();
+    EXPECT_EQ(s.term().row(2), "");
+    EXPECT_EQ(s.quit(), 0);
     EXPECT_EQ(etc.read("news.grp"), "g.odd 7 9\n");
 }
 

@@ -81,7 +81,7 @@ TEST(Terminal, SubscriptionsScreenFollowsAResizeAndTakesItsAlternates) {
     e2e::TempDir etc;
     std::string groups;
     for (int i = 0; i < 30; ++i)
-        groups += "g.one\n";
+        groups += "g.one." + std::to_string(i) + "\n";
     etc.write("news.grp", groups + "g.two\n");
     e2e::Session s(etc, {server.address(), "-n"});
     auto& t = s.term();

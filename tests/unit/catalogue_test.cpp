@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/state.h"
+#include "reader/reader.h"
 #include "files/catalogue.h"
 
 // Failures show the rows.
@@ -157,16 +157,33 @@ TEST_F(CatalogueFiles, ANewsTimWithoutATimeCountsAsFirstUse) {
 }
 
 TEST(Subscribing, AppendsAtTheEndUntilTheTableIsFull) {
-    subscriptions.count = maxSubscriptions - 1;
-    subscriptions.loadedEvents[maxSubscriptions - 1].post();
-    EXPECT_EQ(subscribe("last.group"), maxSubscriptions - 1);
-    EXPECT_EQ(subscriptions.slots[maxSubscriptions - 1].name, "last.group");
-    EXPECT_FALSE(subscriptions.loadedEvents[maxSubscriptions - 1].poll())
-        << "a reused slot waits for its new group's list";
+    subscriptions.slots.clear();
+    for (int i = 0; i < maxSubscriptions - 1; ++i)
+        subscriptions.slots.push_back({"group." + std::to_string(i), {}, {}, true});
+    bool added = false;
+    EXPECT_EQ(subscribe("last.group", &added), maxSubscriptions - 1);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(subscriptions[maxSubscriptions - 1].name, "last.group");
+    EXPECT_FALSE(isLoaded(maxSubscriptions - 1)) << "a new slot waits for its group's list";
     EXPECT_EQ(subscribe("one.too.many"), -1);
-    EXPECT_EQ(subscriptions.count.load(), maxSubscriptions);
-    subscriptions.slots[maxSubscriptions - 1] = Subscription{};
-    subscriptions.count = 0;
+    EXPECT_EQ(subscriptions.count(), maxSubscriptions);
+    subscriptions.slots.clear();
+}
+
+// A group subscribed already keeps its one slot, from whichever list the
+// user picks it again.
+TEST(Subscribing, AGroupSubscribedAlreadyKeepsItsSlot) {
+    subscriptions.slots.clear();
+    subscriptions.slots.push_back({"a.one", {{1, 5}}, {}, true});
+    subscriptions.slots.push_back({"b.two", {}, {}, true});
+    bool added = true;
+    EXPECT_EQ(subscribe("b.two", &added), 1);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(subscribe("a.one"), 0);
+    EXPECT_EQ(subscriptions.count(), 2);
+    EXPECT_EQ(subscriptions[0].readRanges, (std::vector<ReadRange>{{1, 5}}));
+    EXPECT_EQ(subscribe("A.one"), 2) << "group names are case-sensitive";
+    subscriptions.slots.clear();
 }
 
 } // namespace

@@ -315,21 +315,19 @@ INSTANTIATE_TEST_SUITE_P(Framing, CapPortion,
                                                    false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The exit routine writes its message to stdout; the death test reads stderr.
-#define STDOUT_TO_STDERR dup2(STDERR_FILENO, STDOUT_FILENO)
-
-// A status line cut by the peer is no answer to judge: velk ends, as for a
-// block (the connection was never open before an exchange here, so it is
-// not opened again).
-TEST_F(Framing, ClosedPeerInsideAStatusLineEndsTheProcess) {
+// A status line cut by the peer is no answer to judge: the error is
+// recorded and returned, never a code (the connection was never open
+// before an exchange here, so it is not opened again).
+TEST_F(Framing, ClosedPeerInsideAStatusLineIsALostConnection) {
     serve("211 partial");
     closeServer();
     std::string line;
-    EXPECT_EXIT((STDOUT_TO_STDERR, readStatusLine(conn, line)), ::testing::ExitedWithCode(1),
-                "news server closed the connection");
+    EXPECT_EQ(readStatusLine(conn, line), 0);
+    EXPECT_EQ(conn.error, NetError::lost);
+    EXPECT_EQ(conn.errorText, "news server closed the connection\n");
 }
 
-TEST_F(Framing, ClosedPeerDuringABlockEndsTheProcess) {
+TEST_F(Framing, ClosedPeerDuringABlockIsALostConnectionAndEndsTheBlock) {
     for (const char* sent : {"", "line\r\n", "line\r\n.\r"}) {
         SCOPED_TRACE(std::string("sent: ") + sent);
         TearDown();
@@ -337,15 +335,18 @@ TEST_F(Framing, ClosedPeerDuringABlockEndsTheProcess) {
         serve(sent);
         closeServer();
         std::string block;
-        EXPECT_EXIT((STDOUT_TO_STDERR, readTextResponse(conn, block)), ::testing::ExitedWithCode(1),
-                    "news server closed the connection");
+        readTextResponse(conn, block);
+        EXPECT_EQ(conn.error, NetError::lost);
+        EXPECT_FALSE(conn.responseTruncated) << "nothing more to read";
+        EXPECT_EQ(block.substr(block.size() - 3), ".\r\n");
     }
 }
 
-TEST_F(Framing, SendToAClosedPeerEndsTheProcess) {
+TEST_F(Framing, SendToAClosedPeerIsALostConnection) {
     closeServer();
-    EXPECT_EXIT((STDOUT_TO_STDERR, sendCommand(conn, "GROUP a\r\n")), ::testing::ExitedWithCode(1),
-                "Server closed the connection");
+    EXPECT_FALSE(sendCommand(conn, "GROUP a\r\n"));
+    EXPECT_EQ(conn.error, NetError::lost);
+    EXPECT_EQ(conn.errorText, "Server closed the connection\n");
 }
 
 TEST_F(Framing, SendOfTheLargestCommand) {
@@ -359,15 +360,16 @@ TEST_F(Framing, SendOfTheLargestCommand) {
             received.append(buf, static_cast<size_t>(n));
         }
     });
-    EXPECT_EQ(sendCommand(conn, command), maxSend);
+    EXPECT_TRUE(sendCommand(conn, command));
     reader.join();
     EXPECT_EQ(received, command);
 }
 
-TEST_F(Framing, SendOfAnOversizedCommandEndsTheProcess) {
+TEST_F(Framing, SendOfAnOversizedCommandIsRefusedWithThePanic) {
     const std::string command(maxSend + 1, 'c');
-    EXPECT_EXIT((STDOUT_TO_STDERR, sendCommand(conn, command)), ::testing::ExitedWithCode(1),
-                "panic: invalid send; length=8193");
+    EXPECT_FALSE(sendCommand(conn, command));
+    EXPECT_EQ(conn.error, NetError::panic);
+    EXPECT_EQ(conn.errorText, "panic: invalid send; length=8193\n");
 }
 
 struct NumberCase {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "files/files.h"
+#include "reader/reader.h"
 #include "mime/mime.h"
 #include "nntp/nntp.h"
 #include "screens/article_view.h"
@@ -128,11 +129,7 @@ class OwnNewsGrp : public ::testing::Test {
         fs::remove_all(dir_);
     }
     static void clearTable() {
-        for (int i = 0; i < subscriptions.count.load(); ++i) {
-            subscriptions.slots[static_cast<size_t>(i)].name.clear();
-            subscriptions.slots[static_cast<size_t>(i)].readRanges.clear();
-        }
-        subscriptions.count = 0;
+        subscriptions.slots.clear();
         subscriptions.surplusLines.clear();
     }
 
@@ -143,16 +140,15 @@ class OwnNewsGrp : public ::testing::Test {
 // A group read here and there over a long time has thousands of ranges;
 // its line is longer than the 16383 bytes the reader takes at a time.
 TEST_F(OwnNewsGrp, GroupWithThousandsOfRangesReadsBackWhole) {
-    Subscription& s = subscriptions.slots[0];
+    Subscription& s = subscriptions.slots.emplace_back();
     s.name = "comp.sparse";
     for (long n = 1; n < 2000 * 10; n += 10)
         s.readRanges.push_back({n, n + 1});
-    subscriptions.count = 1;
     std::vector<ReadRange> written = s.readRanges;
-    ASSERT_TRUE(writeSubscriptionFile());
+    ASSERT_TRUE(saveSubscriptions());
     clearTable();
-    readSubscriptionFile();
-    ASSERT_EQ(subscriptions.count.load(), 1);
+    loadSubscriptions();
+    ASSERT_EQ(subscriptions.count(), 1);
     EXPECT_EQ(subscriptions.slots[0].name, "comp.sparse");
     EXPECT_EQ(subscriptions.slots[0].readRanges, written);
 }

@@ -1,35 +1,44 @@
-// The loader's text helpers: GROUP ranges, list entries from headers and
-// walking the lines of a block.
+// The article model and the builder's text helpers: GROUP replies, subjects
+// from headers and walking the lines of a block.
 #include <gtest/gtest.h>
 
 #include "loader/loader.h"
 
 namespace {
 
-TEST(GroupRange, FromTheStatusLine) {
-    long first = -1, last = -1;
-    groupRange("211 507 1 507 g", first, last);
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(last, 507);
-    groupRange("211 3 1000 1002 comp.lang.c", first, last);
-    EXPECT_EQ(first, 1000);
-    EXPECT_EQ(last, 1002);
+struct ReplyCase {
+    const char* line;
+    bool valid;
+    ArticleNumber first, last;
+};
+
+class GroupReplyTest : public ::testing::TestWithParam<ReplyCase> {};
+
+// A number that does not fit, or is no number, is an error: never another
+// number (2999999990 once became 299999999).
+TEST_P(GroupReplyTest, ParsesStrictly) {
+    std::optional<GroupReply> r = parseGroupReply(GetParam().line);
+    ASSERT_EQ(r.has_value(), GetParam().valid) << GetParam().line;
+    if (!r) return;
+    EXPECT_EQ(r->first, GetParam().first);
+    EXPECT_EQ(r->last, GetParam().last);
 }
 
-TEST(GroupRange, ErrorLineGivesNothing) {
-    long first = -1, last = -1;
-    groupRange("411 No such group g", first, last);
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(last, 0);
-    groupRange("", first, last);
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(last, 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Replies, GroupReplyTest,
+    ::testing::Values(ReplyCase{"211 507 1 507 g", true, 1, 507},
+                      ReplyCase{"211 3 1000 1002 comp.lang.c", true, 1000, 1002},
+                      ReplyCase{"211 2 2999999990 3000000001 g", true, 2999999990, 3000000001},
+                      ReplyCase{"211 0 1 0", true, 1, 0},
+                      ReplyCase{"211 1 1 99999999999999999999 g", false, 0, 0},
+                      ReplyCase{"211 1 -1 5 g", false, 0, 0}, ReplyCase{"211 1 1x 5 g", false, 0, 0},
+                      ReplyCase{"211 5", false, 0, 0}, ReplyCase{"411 No such group g", false, 0, 0},
+                      ReplyCase{"", false, 0, 0}));
 
 struct HeadCase {
     const char* name;
     std::string block;
-    std::string entry;
+    std::string subject;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -37,30 +46,47 @@ void PrintTo(const HeadCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class EntryFromHead : public ::testing::TestWithParam<HeadCase> {};
+class SubjectFromHead : public ::testing::TestWithParam<HeadCase> {};
 
-TEST_P(EntryFromHead, Gives) {
-    EXPECT_EQ(entryFromHead(42, GetParam().block), GetParam().entry);
+TEST_P(SubjectFromHead, Gives) {
+    EXPECT_EQ(subjectFromHead(GetParam().block), GetParam().subject);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Loader, EntryFromHead,
-    ::testing::Values(HeadCase{"SubjectKeepsItsBlank",
-                               "From: a@b\r\nSubject: Hello\r\nLines: 3\r\n.\r\n", "42 Hello"},
-                      HeadCase{"NoSubject", "From: a@b\r\n.\r\n", "42 No Subject line"},
+    Loader, SubjectFromHead,
+    ::testing::Values(HeadCase{"Plain", "From: a@b\r\nSubject: Hello\r\nLines: 3\r\n.\r\n", "Hello"},
+                      HeadCase{"NoSubject", "From: a@b\r\n.\r\n", "No Subject line"},
                       HeadCase{"LowerCaseDoesNotCount", "subject: quiet\r\n.\r\n",
-                               "42 No Subject line"},
-                      HeadCase{"EmptySubject", "Subject:\r\n.\r\n", "42"},
+                               "No Subject line"},
+                      HeadCase{"EmptySubject", "Subject:\r\n.\r\n", ""},
                       HeadCase{"OnlyAtTheStartOfALine",
-                               "X-Original-Subject: old\r\nSubject: new\r\n.\r\n", "42 new"},
-                      HeadCase{"LongSubjectCut", "Subject: " + std::string(120, 's') + "\r\n.\r\n",
-                               "42 " + std::string(76, 's')}),
+                               "X-Original-Subject: old\r\nSubject: new\r\n.\r\n", "new"},
+                      HeadCase{"LongSubjectWhole", "Subject: " + std::string(120, 's') + "\r\n.\r\n",
+                               std::string(120, 's')}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EntryFromHeadLength, IsAtMostTheEntryWidth) {
-    EXPECT_EQ(entryFromHead(7, "Subject: " + std::string(120, 's') + "\r\n.\r\n").size(),
-              maxEntryText);
-    EXPECT_EQ(maxEntryText, 79u);
+TEST(ArticleList, KeepsTheSubjectAsSentAndItsDecodedForm) {
+    ArticleList list;
+    list.add(7, "=?UTF-8?B?R3LDvMOfZQ==?=", false);
+    list.add(9, "plain", true);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.subject(list[0]), "=?UTF-8?B?R3LDvMOfZQ==?=");
+    EXPECT_EQ(list.decodedSubject(list[0]), "Grüße");
+    EXPECT_EQ(list.decodedSubject(list[1]), "plain");
+    EXPECT_TRUE(list[1].read);
+    EXPECT_LE(sizeof(HeaderEntry), 24u) << "the entry stays compact";
+}
+
+TEST(ArticleList, SortsNumbersThatCameOutOfOrderAndDropsRepeats) {
+    ArticleList list;
+    for (ArticleNumber n : {5, 3, 1, 4, 3})
+        list.add(n, "s" + std::to_string(n), false);
+    list.sortByNumber();
+    std::vector<ArticleNumber> numbers;
+    for (size_t i = 0; i < list.size(); ++i)
+        numbers.push_back(list[i].number);
+    EXPECT_EQ(numbers, (std::vector<ArticleNumber>{1, 3, 4, 5}));
+    EXPECT_EQ(list.subject(list[1]), "s3");
 }
 
 TEST(ForEachLine, StopsAtTheTerminatingLine) {

@@ -1,50 +1,41 @@
 // The subject key and the sort by it.
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "screens/headers_state.h"
 
 namespace {
 
 struct KeyCase {
-    const char* line;
-    bool hasSubject;
+    const char* subject;
     const char* key;
 };
 
 class SubjectKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(SubjectKeyTest, SkipsNumberSeparatorOneReAndBlanks) {
-    std::string_view key;
-    EXPECT_EQ(subjectKey(GetParam().line, key), GetParam().hasSubject);
-    if (GetParam().hasSubject) {
-        EXPECT_EQ(key, GetParam().key);
-    }
+TEST_P(SubjectKeyTest, SkipsOneReAndBlanks) {
+    EXPECT_EQ(subjectKey(GetParam().subject), GetParam().key);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, SubjectKeyTest,
-                         ::testing::Values(KeyCase{"12 Hello", true, "Hello"},
-                                           KeyCase{"12 Re: Hello", true, "Hello"},
-                                           KeyCase{"12 rE:Hello", true, "Hello"},
-                                           KeyCase{"12 Re: Re: Hello", true, "Re: Hello"},
-                                           KeyCase{"12\xFERe:   x", true, "x"},
-                                           KeyCase{"12 ", true, ""}, KeyCase{"12 Re:", true, ""},
-                                           KeyCase{"12", false, ""},
-                                           KeyCase{"12 Reply", true, "Reply"}));
+INSTANTIATE_TEST_SUITE_P(Subjects, SubjectKeyTest,
+                         ::testing::Values(KeyCase{"Hello", "Hello"}, KeyCase{"Re: Hello", "Hello"},
+                                           KeyCase{"rE:Hello", "Hello"},
+                                           KeyCase{"Re: Re: Hello", "Re: Hello"},
+                                           KeyCase{"Re:   x", "x"}, KeyCase{"", ""},
+                                           KeyCase{"Re:", ""}, KeyCase{"Reply", "Reply"}));
 
+// Each line "N subject", the number's separator "*" for a read one.
 std::vector<std::string> sorted(std::vector<std::string> lines) {
-    HeaderList list;
-    for (auto& l : lines)
-        list.push_back({l});
-    std::vector<const HeaderEntry*> before;
-    for (auto& e : list)
-        before.push_back(&e);
+    ArticleList list;
+    for (auto& l : lines) {
+        size_t sep = l.find_first_of(" *");
+        list.add(std::stoll(l.substr(0, sep)), l.substr(sep + 1), l[sep] == '*');
+    }
     sortBySubject(list);
     std::vector<std::string> out;
-    for (auto& e : list)
-        out.push_back(e.text);
-    // Relinked, not copied: every node is one of the nodes from before.
-    for (auto& e : list)
-        EXPECT_NE(std::find(before.begin(), before.end(), &e), before.end());
+    for (size_t i = 0; i < list.size(); ++i)
+        out.push_back(std::to_string(list[i].number) + (list[i].read ? "*" : " ") +
+                      std::string(list.subject(list[i])));
     return out;
 }
 
@@ -54,14 +45,8 @@ TEST(SortBySubject, EqualKeysKeepTheirOrder) {
 }
 
 TEST(SortBySubject, ReadEntriesSortLikeUnreadOnes) {
-    EXPECT_EQ(sorted({"1\xFEzeta", "2 alpha",
-                      "3\xFE"
-                      "Alpha",
-                      "4 Zeta"}),
-              (std::vector<std::string>{"2 alpha",
-                                        "3\xFE"
-                                        "Alpha",
-                                        "1\xFEzeta", "4 Zeta"}));
+    EXPECT_EQ(sorted({"1*zeta", "2 alpha", "3*Alpha", "4 Zeta"}),
+              (std::vector<std::string>{"2 alpha", "3*Alpha", "1*zeta", "4 Zeta"}));
 }
 
 TEST(SortBySubject, ShorterKeyThatBeginsTheOtherSortsFirstAndEmptyKeysLead) {
@@ -69,9 +54,26 @@ TEST(SortBySubject, ShorterKeyThatBeginsTheOtherSortsFirstAndEmptyKeysLead) {
               (std::vector<std::string>{"3 ", "2 Hello", "4 hello", "1 Hello world"}));
 }
 
+// The whole subject counts, not the 79 columns a line shows.
+TEST(SortBySubject, SubjectsAlikeInTheirFirst79ColumnsSortByTheRest) {
+    std::string common(90, 'x');
+    EXPECT_EQ(sorted({"1 " + common + "b", "2 " + common + "a"}),
+              (std::vector<std::string>{"2 " + common + "a", "1 " + common + "b"}));
+}
+
 TEST(SortBySubject, OneEntryAndNoneStayAsTheyAre) {
     EXPECT_EQ(sorted({"7 only"}), std::vector<std::string>{"7 only"});
     EXPECT_TRUE(sorted({}).empty());
+}
+
+TEST(EntryLine, NumberMarkAndSubjectCutAt79Columns) {
+    ArticleList list;
+    list.add(42, "Hello", false);
+    list.add(43, "Grüße " + std::string(100, 'y'), true);
+    EXPECT_EQ(entryLine(list, list[0]), "42 Hello");
+    std::string cut = entryLine(list, list[1]);
+    EXPECT_EQ(cut.substr(0, 2 + 1), "43\xFE");
+    EXPECT_EQ(displayWidth(cut), 79);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "files/files.h"
+#include "reader/reader.h"
 
 namespace {
 
@@ -75,21 +76,21 @@ std::string inChild(const std::function<std::string()>& body, int timeoutMs = 10
 void fillTable(size_t bytes, long variant) {
     size_t written = 0;
     int n = 0;
+    subscriptions.slots.clear();
     for (; written < bytes && n < maxSubscriptions; ++n) {
-        Subscription& s = subscriptions.slots[static_cast<size_t>(n)];
+        Subscription& s = subscriptions.slots.emplace_back();
         s.name = "fault.group." + std::to_string(n);
         s.readRanges.clear();
         for (long r = 1; r < 400; r += 4)
             s.readRanges.push_back({r + variant, r + variant + 1});
-        written += formatSubscriptionLine(s).size() + 1;
+        written += formatSubscriptionLine(s.name, s.readRanges).size() + 1;
     }
-    subscriptions.count = n;
 }
 
 std::string tableText() {
     std::string text;
-    for (int i = 0; i < subscriptions.count.load(); ++i)
-        text += formatSubscriptionLine(subscriptions.slots[static_cast<size_t>(i)]) + "\n";
+    for (int i = 0; i < subscriptions.count(); ++i)
+        text += formatSubscriptionLine(subscriptions.slots[static_cast<size_t>(i)].name, subscriptions.slots[static_cast<size_t>(i)].readRanges) + "\n";
     return text;
 }
 
@@ -110,7 +111,7 @@ class SubscriptionFaults : public ::testing::Test {
     }
     // In the child: the write must fail and leave everything as it was.
     std::string failedWriteKeepsTheOldFile() const {
-        if (writeSubscriptionFile()) return "writeSubscriptionFile reported success";
+        if (saveSubscriptions()) return "writeSubscriptionFile reported success";
         if (readFile(dir + "/news.grp") != oldFile) return "news.grp changed";
         if (fs::exists(dir + "/news.tmp") && !fs::is_directory(dir + "/news.tmp"))
             return "news.tmp left behind";
@@ -185,7 +186,7 @@ TEST_F(SubscriptionFaults, FifoInPlaceOfNewsTmpDoesNotHang) {
             if (mkfifo((dir + "/news.tmp").c_str(), 0600) != 0) return "mkfifo failed";
             fillTable(1000, 0);
             std::string fresh = tableText();
-            bool ok = writeSubscriptionFile();
+            bool ok = saveSubscriptions();
             std::string now = readFile(dir + "/news.grp");
             if (now != oldFile && now != fresh) return "news.grp is neither old nor new";
             if (ok != (now == fresh)) return "the result does not say what happened";
@@ -210,7 +211,7 @@ TEST_F(SubscriptionFaults, KillDuringRewritesNeverTearsNewsGrp) {
         if (pid == 0) {
             for (long i = 0;; ++i) {
                 fillTable(160 * 1024, i % 2);
-                writeSubscriptionFile();
+                saveSubscriptions();
             }
         }
         // From before the first write has begun to well into the loop.
@@ -222,11 +223,7 @@ TEST_F(SubscriptionFaults, KillDuringRewritesNeverTearsNewsGrp) {
             << "news.grp torn or missing: " << now.size() << " bytes";
     }
     unsetenv("ETC");
-    subscriptions.count = 0;
-    for (Subscription& s : subscriptions.slots) {
-        s.name.clear();
-        s.readRanges.clear();
-    }
+    subscriptions.slots.clear();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "files/files.h"
+#include "reader/reader.h"
 
 namespace {
 
@@ -56,12 +57,7 @@ void writeFile(const std::string& path, const std::string& text) {
 }
 
 void resetTable() {
-    subscriptions.count = 0;
-    for (Subscription& s : subscriptions.slots) {
-        s.name.clear();
-        s.readRanges.clear();
-        s.headers.clear();
-    }
+    subscriptions.slots.clear();
     subscriptions.surplusLines.clear();
 }
 
@@ -117,20 +113,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FormatSubscriptionLine, NameThenRanges) {
     Subscription s;
     s.name = "alt.test";
-    EXPECT_EQ(formatSubscriptionLine(s), "alt.test");
+    EXPECT_EQ(formatSubscriptionLine(s.name, s.readRanges), "alt.test");
     s.readRanges = {{1, 5}, {7, 9}};
-    EXPECT_EQ(formatSubscriptionLine(s), "alt.test 1 5 7 9");
+    EXPECT_EQ(formatSubscriptionLine(s.name, s.readRanges), "alt.test 1 5 7 9");
 }
 
 TEST_F(NewsGrpFile, MissingFileLeavesTheTableEmpty) {
-    readSubscriptionFile();
-    EXPECT_EQ(subscriptions.count.load(), 0);
+    loadSubscriptions();
+    EXPECT_EQ(subscriptions.count(), 0);
 }
 
 TEST_F(NewsGrpFile, RoundTripKeepsNamesOrderAndRanges) {
     writeFile(path("news.grp"), "comp.lang.c 1 5\r\nalt.test\nmisc.misc 1 10 20 30\n");
-    readSubscriptionFile();
-    ASSERT_EQ(subscriptions.count.load(), 3);
+    loadSubscriptions();
+    ASSERT_EQ(subscriptions.count(), 3);
     EXPECT_EQ(subscriptions.slots[0].name, "comp.lang.c");
     EXPECT_EQ(subscriptions.slots[1].name, "alt.test");
     EXPECT_EQ(subscriptions.slots[1].readRanges, Ranges{});
@@ -138,14 +134,14 @@ TEST_F(NewsGrpFile, RoundTripKeepsNamesOrderAndRanges) {
     markRead(0, 6);
     markRead(1, 3);
     markRead(2, 15);
-    ASSERT_TRUE(writeSubscriptionFile());
+    ASSERT_TRUE(saveSubscriptions());
     EXPECT_EQ(readFile(path("news.grp")),
               "comp.lang.c 1 6\nalt.test 3 3\nmisc.misc 1 10 15 15 20 30\n");
     EXPECT_FALSE(fs::exists(path("news.tmp")));
 
     resetTable();
-    readSubscriptionFile();
-    ASSERT_EQ(subscriptions.count.load(), 3);
+    loadSubscriptions();
+    ASSERT_EQ(subscriptions.count(), 3);
     EXPECT_EQ(subscriptions.slots[0].name, "comp.lang.c");
     EXPECT_EQ(subscriptions.slots[0].readRanges, (Ranges{{1, 6}}));
     EXPECT_EQ(subscriptions.slots[1].name, "alt.test");
@@ -156,8 +152,8 @@ TEST_F(NewsGrpFile, RoundTripKeepsNamesOrderAndRanges) {
 
 TEST_F(NewsGrpFile, NameOnlyLineIsWrittenBackAsTheName) {
     writeFile(path("news.grp"), "alt.test\n");
-    readSubscriptionFile();
-    ASSERT_TRUE(writeSubscriptionFile());
+    loadSubscriptions();
+    ASSERT_TRUE(saveSubscriptions());
     EXPECT_EQ(readFile(path("news.grp")), "alt.test\n");
 }
 
@@ -165,11 +161,11 @@ TEST_F(NewsGrpFile, NameOnlyLineIsWrittenBackAsTheName) {
 // empty name, which would lose every group after it.
 TEST_F(NewsGrpFile, EmptyLinesAreSkippedAndLaterGroupsSurvive) {
     writeFile(path("news.grp"), "a.one 1 2\n\n\r\nb.two\n\nc.three 4 4\n");
-    readSubscriptionFile();
-    ASSERT_EQ(subscriptions.count.load(), 3);
+    loadSubscriptions();
+    ASSERT_EQ(subscriptions.count(), 3);
     EXPECT_EQ(subscriptions.slots[1].name, "b.two");
     EXPECT_EQ(subscriptions.slots[2].name, "c.three");
-    ASSERT_TRUE(writeSubscriptionFile());
+    ASSERT_TRUE(saveSubscriptions());
     EXPECT_EQ(readFile(path("news.grp")), "a.one 1 2\nb.two\nc.three 4 4\n");
 }
 
@@ -180,14 +176,14 @@ TEST_F(NewsGrpFile, LinesBeyondTheTableAreKeptUnchanged) {
     writeFile(path("news.grp"), text);
 
     testing::internal::CaptureStdout(); // the table-full notice
-    readSubscriptionFile();
+    loadSubscriptions();
     testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(subscriptions.count.load(), maxSubscriptions);
+    EXPECT_EQ(subscriptions.count(), maxSubscriptions);
     EXPECT_EQ(subscriptions.slots[maxSubscriptions - 1].name,
               "group." + std::to_string(maxSubscriptions - 1));
     EXPECT_EQ(subscriptions.surplusLines.size(), 5u);
-    ASSERT_TRUE(writeSubscriptionFile());
+    ASSERT_TRUE(saveSubscriptions());
     EXPECT_EQ(readFile(path("news.grp")), text);
 }
 
@@ -198,12 +194,12 @@ TEST_F(NewsGrpFile, OverlongLineIsReadWhole) {
     for (long n = 1; big.size() < 20000; n += 4)
         big += " " + std::to_string(n) + " " + std::to_string(n + 2);
     writeFile(path("news.grp"), big + "\nnext.group 1 2\n");
-    readSubscriptionFile();
-    int n = subscriptions.count.load();
+    loadSubscriptions();
+    int n = subscriptions.count();
     ASSERT_EQ(n, 2);
     EXPECT_EQ(subscriptions.slots[0].name, "big.group");
     EXPECT_EQ(subscriptions.slots[0].readRanges.front(), (ReadRange{1, 3}));
-    EXPECT_EQ(formatSubscriptionLine(subscriptions.slots[0]), big);
+    EXPECT_EQ(formatSubscriptionLine(subscriptions.slots[0].name, subscriptions.slots[0].readRanges), big);
     EXPECT_EQ(subscriptions.slots[1].name, "next.group");
     EXPECT_EQ(subscriptions.slots[1].readRanges, (Ranges{{1, 2}}));
 }
@@ -211,18 +207,18 @@ TEST_F(NewsGrpFile, OverlongLineIsReadWhole) {
 TEST_F(NewsGrpFile, FailedWriteLeavesNewsGrpAsItWas) {
     const std::string original = "alt.test 1 5\n";
     writeFile(path("news.grp"), original);
-    readSubscriptionFile();
+    loadSubscriptions();
     markRead(0, 6);
     // news.tmp cannot be created as a file (permissions do not stop root).
     fs::create_directory(path("news.tmp"));
-    EXPECT_FALSE(writeSubscriptionFile());
+    EXPECT_FALSE(saveSubscriptions());
     EXPECT_EQ(readFile(path("news.grp")), original);
 }
 
 // The replacement itself fails: news.tmp must not be left behind.
 TEST_F(NewsGrpFile, FailedRenameRemovesNewsTmp) {
     fs::create_directories(path("news.grp") + "/inside");
-    EXPECT_FALSE(writeSubscriptionFile());
+    EXPECT_FALSE(saveSubscriptions());
     EXPECT_FALSE(fs::exists(path("news.tmp")));
     EXPECT_TRUE(fs::is_directory(path("news.grp") + "/inside"));
 }
@@ -230,8 +226,8 @@ TEST_F(NewsGrpFile, FailedRenameRemovesNewsTmp) {
 TEST_F(NewsGrpFile, WriteIntoAMissingDirectoryFails) {
     ScopedEnv missing("ETC", (dir + "/absent/").c_str());
     writeFile(path("news.grp"), "alt.test\n");
-    readSubscriptionFile(); // nothing there
-    EXPECT_FALSE(writeSubscriptionFile());
+    loadSubscriptions(); // nothing there
+    EXPECT_FALSE(saveSubscriptions());
 }
 
 TEST(EtcPath, FromEtc) {

@@ -1,0 +1,135 @@
+// Messages posted to the user-interface thread: the loader's results, its
+// failure and requests to end. A descriptor wakes the event loop.
+#include <deque>
+#include <mutex>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "reader/reader.h"
+
+namespace {
+
+struct Message {
+    enum Kind { loaded, exitRequest } kind = loaded;
+    int slot = 0;
+    std::string name; // the group the loader was asked for
+    GroupLoad load;
+    int status = 0;
+    std::string text;
+};
+
+std::mutex queueLock;
+std::deque<Message> queue;
+int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+const std::thread::id uiThread = std::this_thread::get_id();
+ExitRoutine exitRoutine = nullptr;
+
+void post(Message&& m) {
+    {
+        std::lock_guard<std::mutex> g(queueLock);
+        queue.push_back(std::move(m));
+    }
+    uint64_t one = 1;
+    (void)!write(wakeFd, &one, sizeof one);
+}
+
+// The loader's copy may be older than the table only by slots it was not
+// asked for: a slot is filled when it still holds the group asked for.
+void apply(Message& m) {
+    if (m.slot >= subscriptions.count() || subscriptions[m.slot].name != m.name) return;
+    Subscription& s = subscriptions[m.slot];
+    for (const ReadRange& r : m.load.gone)
+        markRead(s.readRanges, r.low, r.high);
+    s.headers = std::move(m.load.articles);
+    s.loaded = true;
+}
+
+std::vector<GroupRequest> snapshot() {
+    std::vector<GroupRequest> groups;
+    for (const Subscription& s : subscriptions.slots)
+        groups.push_back({s.name, s.readRanges, true});
+    return groups;
+}
+
+} // namespace
+
+void setExitRoutine(ExitRoutine routine) {
+    exitRoutine = routine;
+}
+
+void endProcess(int status, const std::string& message, bool save) {
+    exitRoutine(status, message, save);
+    _exit(status); // not reached: the routine ends the process
+}
+
+void requestExit(int status, const std::string& message) {
+    if (std::this_thread::get_id() == uiThread) endProcess(status, message, true);
+    Message m;
+    m.kind = Message::exitRequest;
+    m.status = status;
+    m.text = message;
+    post(std::move(m));
+}
+
+int messageDescriptor() {
+    return wakeFd;
+}
+
+void takeMessages(bool idle) {
+    uint64_t count;
+    (void)!read(wakeFd, &count, sizeof count);
+    for (;;) {
+        Message m;
+        {
+            std::lock_guard<std::mutex> g(queueLock);
+            auto it = queue.begin();
+            if (!idle)
+                while (it != queue.end() && it->kind != Message::exitRequest)
+                    ++it;
+            if (it == queue.end()) return;
+            m = std::move(*it);
+            queue.erase(it);
+        }
+        if (m.kind == Message::exitRequest) endProcess(m.status, m.text, true);
+        apply(m);
+    }
+}
+
+void startLoading() {
+    for (Subscription& s : subscriptions.slots)
+        s.loaded = false;
+    std::vector<GroupRequest> groups = snapshot();
+    LoaderOutput output;
+    output.failed = [](const std::string& why) { requestExit(1, why); };
+    // The names go with the results, so each is checked against its slot.
+    std::vector<std::string> names;
+    for (const GroupRequest& r : groups)
+        names.push_back(r.name);
+    output.loaded = [names](int slot, GroupLoad&& load) {
+        Message m;
+        m.slot = slot;
+        m.name = names[static_cast<size_t>(slot)];
+        m.load = std::move(load);
+        post(std::move(m));
+    };
+    startBackgroundLoader(std::move(groups), std::move(output));
+}
+
+bool isLoaded(int slot) {
+    return slot < subscriptions.count() && subscriptions[slot].loaded;
+}
+
+void waitLoaded(int slot) {
+    takeMessages(true);
+    while (slot < subscriptions.count() && !subscriptions[slot].loaded) {
+        waitForMessages();
+        takeMessages(true);
+    }
+}
+
+bool allGroupsLoaded() {
+    int n = subscriptions.count();
+    return n < 1 || subscriptions[n - 1].loaded;
+}

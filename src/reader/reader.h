@@ -1,0 +1,75 @@
+// The reader's state: the subscriptions, their read ranges and header
+// lists. The user-interface thread alone owns it; the loader and the
+// signal thread post messages that this thread takes in its event loop.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/files.h"
+#include "loader/loader.h"
+
+struct Subscription {
+    std::string name;
+    std::vector<ReadRange> readRanges;
+    ArticleList headers;
+    bool loaded = false;
+};
+
+struct SubscriptionTable {
+    std::vector<Subscription> slots;
+    // news.grp lines beyond the table's capacity, written back unchanged.
+    std::vector<std::string> surplusLines;
+    int count() const { return static_cast<int>(slots.size()); }
+    Subscription& operator[](int slot) { return slots[static_cast<size_t>(slot)]; }
+};
+
+extern SubscriptionTable subscriptions;
+extern int startInSubscriptions;
+extern int skipNewGroupCheck;
+
+// news.grp into the table; a group listed twice keeps its first slot, and
+// the later line's read ranges are added to it.
+void loadSubscriptions();
+// Writes news.grp now. A failure is remembered: the process then ends with
+// status 1; saveProblem says it to the user.
+bool saveSubscriptions();
+bool subscriptionsSaveFailed();
+std::string saveProblem();
+
+// The slot of a subscribed group, -1 when none.
+int findSubscription(std::string_view name);
+// Appends a subscription: its slot, -1 when the table is full; a group
+// subscribed already keeps its slot (`added` says which).
+int subscribe(std::string name, bool* added = nullptr);
+void unsubscribe(int slot);
+
+void markRead(int slot, ArticleNumber n);
+bool isRead(int slot, ArticleNumber n);
+
+// Starts the loader on a copy of the table as it stands.
+void startLoading();
+// True when the slot's list is ready (loaded in the background, or built).
+bool isLoaded(int slot);
+// Runs the event loop until the slot's list is ready.
+void waitLoaded(int slot);
+// True when nothing is subscribed or the last slot's list is ready.
+bool allGroupsLoaded();
+
+// Rebuilds a group's list over the foreground connection, read articles
+// included and marked; prints the GROUP status line when asked to.
+void buildHeaderList(int slot, bool printStatus = true);
+
+// Ending the process goes through the app: the one way out.
+using ExitRoutine = void (*)(int status, const std::string& message, bool save);
+void setExitRoutine(ExitRoutine routine);
+[[noreturn]] void endProcess(int status, const std::string& message, bool save);
+// From any thread: the user-interface thread ends the process when it next
+// waits (at once when it is this thread).
+void requestExit(int status, const std::string& message);
+
+// Takes the posted messages; called by the event loop. While an exchange
+// is under way (`idle` false) only exit requests are acted on.
+void takeMessages(bool idle);
+int messageDescriptor();
