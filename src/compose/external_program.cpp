@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/exit.h"
 #include "app/signals.h"
 #include "compose/private.h"
 #include "console/console.h"
@@ -55,14 +56,21 @@ std::string readStart(int fd) {
     return text;
 }
 
+// The wait runs in the event loop: a request to end (a signal) is acted on
+// while the program runs.
 int waitFor(pid_t pid) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) break;
+        if (r < 0 && errno != EINTR) return -1;
+        pumpMessages(50);
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-ProgramResult runProgram(const std::vector<std::string>& args, const SpawnOptions& o) {
+ProgramResult runProgram(const std::vector<std::string>& args, const SpawnOptions& o,
+                         bool ownsTerminal = false) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -89,7 +97,9 @@ ProgramResult runProgram(const std::vector<std::string>& args, const SpawnOption
         r.error = strerror(error);
     } else {
         r.started = true;
+        if (ownsTerminal) setForegroundChild(pid);
         r.status = waitFor(pid);
+        if (ownsTerminal) setForegroundChild(0);
     }
     if (out >= 0) {
         r.output = readStart(out);
@@ -126,7 +136,10 @@ ProgramResult runEditor(const std::string& fileName) {
         editorCommand(getenv("VELKEDITOR"), getenv("VISUAL"), getenv("EDITOR"), fileName);
     suspendConsole();
     passInterrupts(true);
-    ProgramResult r = runProgram({"/bin/sh", "-c", command}, {});
+    // Should velk be ended meanwhile, the draft stays and is named.
+    setExitNote("Your text is kept in " + fileName + "\n");
+    ProgramResult r = runProgram({"/bin/sh", "-c", command}, {}, true);
+    setExitNote("");
     passInterrupts(false);
     resumeConsole();
     return r;

@@ -54,7 +54,6 @@ static std::string readTerminalLine(size_t capacity) {
     return line;
 }
 
-
 static std::string readPlainLine(size_t capacity, bool echo) {
     termios saved{};
     bool quiet = !echo && tcgetattr(0, &saved) == 0;
@@ -101,9 +100,13 @@ static std::string readAnswer(size_t capacity, bool echo) {
     return line;
 }
 
-std::string readLine(size_t capacity) { return readAnswer(capacity, true); }
+std::string readLine(size_t capacity) {
+    return readAnswer(capacity, true);
+}
 
-std::string readSecret(size_t capacity) { return readAnswer(capacity, false); }
+std::string readSecret(size_t capacity) {
+    return readAnswer(capacity, false);
+}
 
 void (*terminalLost)() = nullptr;
 

@@ -73,4 +73,3 @@ bool listAllGroups(CatalogueRows& rows) {
     waitForKey();
     return false;
 }
-

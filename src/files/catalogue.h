@@ -91,4 +91,3 @@ bool listAllGroups(CatalogueRows& rows);
 
 // A group name as it may be shown, sent in a command and kept in news.grp.
 bool isGroupName(std::string_view name);
-

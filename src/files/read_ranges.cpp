@@ -42,13 +42,12 @@ void skipLeadingReadRange(const std::vector<ReadRange>& ranges, ArticleNumber& f
     if (!ranges.empty() && ranges[0].low <= first) first = ranges[0].high + 1;
 }
 
-
 void markRead(std::vector<ReadRange>& ranges, ArticleNumber low, ArticleNumber high) {
     if (low > high) return;
     // The ranges that touch or overlap the run become one.
-    auto from = std::lower_bound(ranges.begin(), ranges.end(), low, [](const ReadRange& r, ArticleNumber n) {
-        return r.high < n - 1;
-    });
+    auto from =
+        std::lower_bound(ranges.begin(), ranges.end(), low,
+                         [](const ReadRange& r, ArticleNumber n) { return r.high < n - 1; });
     auto to = from;
     while (to != ranges.end() && to->low <= high + 1) {
         low = std::min(low, to->low);

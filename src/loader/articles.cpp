@@ -45,7 +45,8 @@ void ArticleList::sortByNumber() {
     auto notAscending = [](const HeaderEntry& a, const HeaderEntry& b) {
         return a.number >= b.number;
     };
-    if (std::adjacent_find(entries_.begin(), entries_.end(), notAscending) == entries_.end()) return;
+    if (std::adjacent_find(entries_.begin(), entries_.end(), notAscending) == entries_.end())
+        return;
     std::stable_sort(entries_.begin(), entries_.end(), byNumber);
     auto same = [](const HeaderEntry& a, const HeaderEntry& b) { return a.number == b.number; };
     entries_.erase(std::unique(entries_.begin(), entries_.end(), same), entries_.end());

@@ -120,8 +120,8 @@ GroupLoad loadGroup(Connection& c, const GroupRequest& request) {
     ArticleNumber from = reply->first;
     if (request.onlyUnread) skipLeadingReadRange(request.readRanges, from);
     std::string line;
-    if (!sendCommand(c, "xhdr subject " + std::to_string(from) + "-" +
-                            std::to_string(reply->last) + "\r\n"))
+    if (!sendCommand(c, "xhdr subject " + std::to_string(from) + "-" + std::to_string(reply->last) +
+                            "\r\n"))
         return out;
     int code = readStatusLine(c, line);
     // Only these replies announce a block; anything else (a refusal, or a

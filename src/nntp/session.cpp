@@ -29,8 +29,9 @@ bool secure(Connection& c) {
     if (mode != TlsMode::startTls && mode != TlsMode::require) return true;
     if (!offersStartTls(c)) {
         if (mode != TlsMode::require) return true;
-        failConnection(c, NetError::tls,
-                       "The news server does not offer STARTTLS, and VELKTLS=require asks for it.\n");
+        failConnection(
+            c, NetError::tls,
+            "The news server does not offer STARTTLS, and VELKTLS=require asks for it.\n");
         return false;
     }
     std::string line;

@@ -8,9 +8,9 @@
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
 
-#include <fcntl.h>
 #include "nntp/nntp.h"
 #include "nntp/transport.h"
+#include <fcntl.h>
 
 namespace {
 

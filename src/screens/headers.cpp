@@ -179,15 +179,17 @@ int openCursorArticle() {
         ArticleNumber n = hv.cursorEntry().number;
         keyWaitCounter = 0;
         int result = viewArticle(subscriptions[hv.currentGroup].name, n);
-        markRead(hv.currentGroup, n);
-        hv.cursorEntry().read = true;
-        if (result == viewerBack) {
+        if (result != viewerUnavailable) {
+            markRead(hv.currentGroup, n);
+            hv.cursorEntry().read = true;
+        }
+        if (result == viewerBack || result == viewerUnavailable) {
             drawHeaders();
             return keepLooping;
         }
         if (result == viewerNext || result == viewerPrevious) {
-            bool atEnd = result == viewerNext ? hv.cursorIndex + 1 >= hv.entryCount()
-                                              : hv.cursorIndex == 0;
+            bool atEnd =
+                result == viewerNext ? hv.cursorIndex + 1 >= hv.entryCount() : hv.cursorIndex == 0;
             if (atEnd) {
                 drawHeaders();
                 return keepLooping;
@@ -403,9 +405,9 @@ void endScreen(const char* message) {
 } // namespace
 
 int HeadersView::entryCount() const {
-    return static_cast<int>(sameSubjectMode ? sameSubjectList.size()
-                                            : subscriptions.slots[static_cast<size_t>(currentGroup)]
-                                                  .headers.size());
+    return static_cast<int>(
+        sameSubjectMode ? sameSubjectList.size()
+                        : subscriptions.slots[static_cast<size_t>(currentGroup)].headers.size());
 }
 
 size_t HeadersView::groupIndex(int index) const {

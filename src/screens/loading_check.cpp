@@ -1,5 +1,5 @@
-#include "reader/reader.h"
 #include "console/console.h"
+#include "reader/reader.h"
 #include "screens/screens.h"
 
 bool refuseWhileLoading() {

@@ -9,7 +9,14 @@
 void runHeadersScreen();
 
 // Results of the article viewer.
-enum ViewerResult { viewerBack = 0, viewerNext = 1, viewerPrevious = -1, viewerDelete = 2 };
+// viewerUnavailable: nothing was shown (the user gave the exchange up).
+enum ViewerResult {
+    viewerBack = 0,
+    viewerNext = 1,
+    viewerPrevious = -1,
+    viewerDelete = 2,
+    viewerUnavailable = 3
+};
 
 // Shows one article of a group and runs its keys.
 int viewArticle(const std::string& group, ArticleNumber number);

@@ -53,8 +53,7 @@ std::string padded(std::string s, size_t width) {
 void formatStatus(const std::string& group, ArticleNumber number) {
     char numbers[80];
     snprintf(numbers, sizeof numbers, " msg=%-10lld lines=%-5d curr=%-5d ",
-             static_cast<long long>(number), v.lineCount,
-             v.currentLine + 1);
+             static_cast<long long>(number), v.lineCount, v.currentLine + 1);
     v.viewStatusLine = " Group " + padColumns(group, 34) + numbers;
 }
 
@@ -242,7 +241,8 @@ void drawPage() {
 }
 
 int viewArticle(const std::string& group, ArticleNumber number) {
-    if (!fetchArticle(group, number, v.raw)) return viewerBack;
+    if (!fetchArticle(group, number, v.raw))
+        return foregroundConnection.error == NetError::none ? viewerBack : viewerUnavailable;
     v.earlyPageDrawn = false;
     v.rotated = false;
     v.lines = splitArticle(decodeArticle(v.raw), listRows, drawEarlyPage);

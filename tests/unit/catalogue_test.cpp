@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "reader/reader.h"
 #include "files/catalogue.h"
+#include "reader/reader.h"
 
 // Failures show the rows.
 static void PrintTo(const CatalogueRows& rows, std::ostream* out) {

@@ -31,9 +31,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"211 2 2999999990 3000000001 g", true, 2999999990, 3000000001},
                       ReplyCase{"211 0 1 0", true, 1, 0},
                       ReplyCase{"211 1 1 99999999999999999999 g", false, 0, 0},
-                      ReplyCase{"211 1 -1 5 g", false, 0, 0}, ReplyCase{"211 1 1x 5 g", false, 0, 0},
-                      ReplyCase{"211 5", false, 0, 0}, ReplyCase{"411 No such group g", false, 0, 0},
-                      ReplyCase{"", false, 0, 0}));
+                      ReplyCase{"211 1 -1 5 g", false, 0, 0},
+                      ReplyCase{"211 1 1x 5 g", false, 0, 0}, ReplyCase{"211 5", false, 0, 0},
+                      ReplyCase{"411 No such group g", false, 0, 0}, ReplyCase{"", false, 0, 0}));
 
 struct HeadCase {
     const char* name;
@@ -54,15 +54,15 @@ TEST_P(SubjectFromHead, Gives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Loader, SubjectFromHead,
-    ::testing::Values(HeadCase{"Plain", "From: a@b\r\nSubject: Hello\r\nLines: 3\r\n.\r\n", "Hello"},
-                      HeadCase{"NoSubject", "From: a@b\r\n.\r\n", "No Subject line"},
-                      HeadCase{"LowerCaseDoesNotCount", "subject: quiet\r\n.\r\n",
-                               "No Subject line"},
-                      HeadCase{"EmptySubject", "Subject:\r\n.\r\n", ""},
-                      HeadCase{"OnlyAtTheStartOfALine",
-                               "X-Original-Subject: old\r\nSubject: new\r\n.\r\n", "new"},
-                      HeadCase{"LongSubjectWhole", "Subject: " + std::string(120, 's') + "\r\n.\r\n",
-                               std::string(120, 's')}),
+    ::testing::Values(
+        HeadCase{"Plain", "From: a@b\r\nSubject: Hello\r\nLines: 3\r\n.\r\n", "Hello"},
+        HeadCase{"NoSubject", "From: a@b\r\n.\r\n", "No Subject line"},
+        HeadCase{"LowerCaseDoesNotCount", "subject: quiet\r\n.\r\n", "No Subject line"},
+        HeadCase{"EmptySubject", "Subject:\r\n.\r\n", ""},
+        HeadCase{"OnlyAtTheStartOfALine", "X-Original-Subject: old\r\nSubject: new\r\n.\r\n",
+                 "new"},
+        HeadCase{"LongSubjectWhole", "Subject: " + std::string(120, 's') + "\r\n.\r\n",
+                 std::string(120, 's')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ArticleList, KeepsTheSubjectAsSentAndItsDecodedForm) {
