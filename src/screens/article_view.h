@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "screens/list_view.h"
+
 constexpr int maxArticleLines = 16000;
 constexpr size_t maxLineLength = 80;
 
@@ -16,8 +18,7 @@ struct ArticleView {
     std::string raw;
     std::vector<std::string> lines; // display lines, the bottom rule included
     int lineCount = 0;
-    int topLine = 0;
-    int currentLine = 0;
+    ListPosition position; // the cursor line and the first line shown
     std::string viewStatusLine;
     bool earlyPageDrawn = false;
     bool rotated = false; // ROT13 applied an odd number of times

@@ -10,124 +10,24 @@ namespace {
 constexpr int helpWidth = 71;
 constexpr int helpReturnRow = 20;
 
-struct KeyMove {
-    unsigned char scan;
-    ListMove move;
-};
-const KeyMove movementKeys[] = {{keys::up, ListMove::up},       {keys::down, ListMove::down},
-                                {keys::pgUp, ListMove::pageUp}, {keys::pgDn, ListMove::pageDown},
-                                {keys::home, ListMove::home},   {keys::end, ListMove::end}};
-
-ListChange stepUp(GroupListPosition& p) {
-    if (p.cursor <= 0) return ListChange::refused;
-    --p.cursor;
-    if (p.cursor >= p.top) return ListChange::cursorLines;
-    p.top = p.cursor;
-    return ListChange::page;
-}
-
-ListChange stepDown(GroupListPosition& p, bool beepAtEnd, int n, int rows) {
-    if (p.cursor >= n - 1) return beepAtEnd && n > 0 ? ListChange::refused : ListChange::none;
-    ++p.cursor;
-    if (p.cursor < p.top + rows) return ListChange::cursorLines;
-    p.top = p.cursor - (rows - 1);
-    return ListChange::page;
-}
-
-ListChange pageUp(GroupListPosition& p, int rows) {
-    if (p.cursor <= 0) return ListChange::refused;
-    p.top = std::max(0, p.top - rows);
-    p.cursor = std::max(p.top, p.cursor - rows);
-    return ListChange::page;
-}
-
-ListChange pageDown(GroupListPosition& p, int n, int rows) {
-    if (p.cursor >= n - 1) return ListChange::refused;
-    p.top = std::max(0, std::min(p.top + rows, n - rows));
-    p.cursor = std::min(p.cursor + rows, n - 1);
-    return ListChange::page;
-}
-
-// An empty list has no last entry to go to: the cursor stays on 0.
-ListChange toEnd(GroupListPosition& p, int n, int rows) {
-    p.top = std::max(0, n - rows);
-    p.cursor = std::max(0, n - 1);
-    return ListChange::page;
-}
-
 } // namespace
 
-ListChange moveInList(GroupListPosition& p, ListMove move, int n, int rows) {
-    switch (move) {
-    case ListMove::up:
-        return stepUp(p);
-    case ListMove::down:
-    case ListMove::quietDown:
-        return stepDown(p, move == ListMove::down, n, rows);
-    case ListMove::pageUp:
-        return pageUp(p, rows);
-    case ListMove::pageDown:
-        return pageDown(p, n, rows);
-    case ListMove::home:
-        p = {};
-        return ListChange::page;
-    case ListMove::end:
-        return toEnd(p, n, rows);
-    }
-    return ListChange::none;
-}
-
-int GroupList::count() const {
-    return catalogue.count();
-}
+GroupList::GroupList(GroupListPosition& position, std::string title, const char* keyLine)
+    : position_(position), title_(std::move(title)), keyLine_(keyLine),
+      view_(position, {[] { return catalogue.count(); },
+                       [this](int index, int row, bool) {
+                           writeAt(catalogue.rows[index], row, 0, colour(index));
+                       },
+                       [this] {
+                           writeAt(title_, 0, 0, statusColor);
+                           writeAt(keyLine_, listRows + 1, 0, statusColor);
+                       },
+                       nullptr, textColor}) {}
 
 unsigned char GroupList::colour(int index) const {
     bool marked = catalogue.marks[static_cast<size_t>(index)] != 0;
     if (index == position_.cursor) return marked ? markedCursorColor : cursorColor;
     return marked ? markedColor : textColor;
-}
-
-void GroupList::drawEntry(int index) const {
-    if (index < position_.top || index >= position_.top + listRows || index >= count()) return;
-    writeAt(catalogue.rows[index], index - position_.top + 1, 0, colour(index));
-}
-
-void GroupList::redraw() const {
-    clearScreen(textColor);
-    for (int i = position_.top; i < position_.top + listRows && i < count(); ++i)
-        drawEntry(i);
-    writeAt(title_, 0, 0, statusColor);
-    writeAt(keyLine_, listRows + 1, 0, statusColor);
-}
-
-void GroupList::apply(ListMove move) {
-    int previous = position_.cursor;
-    switch (moveInList(position_, move, count(), listRows)) {
-    case ListChange::refused:
-        return beep(100, 100);
-    case ListChange::cursorLines:
-        drawEntry(position_.cursor);
-        return drawEntry(previous);
-    case ListChange::page:
-        return redraw();
-    case ListChange::none:
-        return;
-    }
-}
-
-bool GroupList::move(const Key& k) {
-    if (k.isScan(keys::resize)) {
-        keepCursorInView();
-        redraw();
-        return true;
-    }
-    for (const KeyMove& m : movementKeys) {
-        if (k.isScan(m.scan)) {
-            apply(m.move);
-            return true;
-        }
-    }
-    return false;
 }
 
 void GroupList::toggleMark(bool markColumn) {
@@ -188,11 +88,4 @@ void GroupList::removeEntry(int index) {
     marks[static_cast<size_t>(n) - 1] = 0;
     catalogue.rows.erase(index);
     if (position_.cursor == n - 1 && position_.cursor > 0) --position_.cursor;
-}
-
-void GroupList::keepCursorInView() {
-    int n = count();
-    position_.cursor = std::max(0, std::min(position_.cursor, n - 1));
-    if (position_.cursor < position_.top || position_.cursor >= position_.top + listRows)
-        position_.top = std::max(0, std::min(position_.cursor, n - listRows));
 }

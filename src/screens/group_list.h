@@ -7,36 +7,23 @@
 #include <string>
 
 #include "console/console.h"
+#include "screens/list_view.h"
 
-// The entry under the cursor and the entry on the first list row.
-struct GroupListPosition {
-    int cursor = 0;
-    int top = 0;
-    bool operator==(const GroupListPosition&) const = default;
-};
-
-enum class ListMove { up, down, quietDown, pageUp, pageDown, home, end };
-
-// What a move leaves to be shown.
-enum class ListChange { none, refused, cursorLines, page };
-
-// Moves over `count` entries shown `rows` at a time.
-ListChange moveInList(GroupListPosition& p, ListMove move, int count, int rows);
+using GroupListPosition = ListPosition;
 
 class GroupList {
   public:
-    GroupList(GroupListPosition& position, std::string title, const char* keyLine)
-        : position_(position), title_(std::move(title)), keyLine_(keyLine) {}
+    GroupList(GroupListPosition& position, std::string title, const char* keyLine);
 
-    int count() const;
+    int count() const { return view_.count(); }
     int cursor() const { return position_.cursor; }
-    void redraw() const;
+    void redraw() const { view_.redraw(); }
     // Rewrites an entry's line in its colour when it is on screen.
-    void drawEntry(int index) const;
+    void drawEntry(int index) const { view_.drawEntry(index); }
     // Takes the movement keys and a change of the terminal's size; false
     // for any other key.
-    bool move(const Key& k);
-    void apply(ListMove move);
+    bool move(const Key& k) { return view_.move(k); }
+    void apply(ListMove move) { view_.apply(move); }
     // Flips the cursor entry's mark; with `markColumn` its first character
     // shows it too.
     void toggleMark(bool markColumn);
@@ -55,11 +42,12 @@ class GroupList {
     // Takes an entry out with its mark; a cursor on the last entry moves up.
     void removeEntry(int index);
     // The cursor on an entry and on screen.
-    void keepCursorInView();
+    void keepCursorInView() { view_.keepCursorInView(); }
 
   private:
     unsigned char colour(int index) const;
     GroupListPosition& position_;
     std::string title_;
     const char* keyLine_;
+    ListView view_;
 };

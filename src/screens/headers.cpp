@@ -56,11 +56,6 @@ void refuse() {
     beep(100, 100);
 }
 
-void writeEntry(int index) {
-    writeAt(entryLine(hv.group(), hv.entry(index)), index - hv.topIndex + 1, 0,
-            index == hv.cursorIndex ? cursorColor : textColor);
-}
-
 void writeCurrField() {
     writeAt(std::string_view(hv.statusLine).substr(hv.currField), 0,
             displayWidth(std::string_view(hv.statusLine).substr(0, hv.currField)), statusColor);
@@ -78,97 +73,10 @@ void showHeadersHelp() {
     drawHeaders();
 }
 
-void headersHome() {
-    hv.cursorIndex = hv.topIndex = 0;
-    updateCurrField();
-    drawHeaders();
-}
-
-void headersEnd() {
-    int n = hv.entryCount();
-    hv.cursorIndex = n - 1;
-    if (hv.topIndex + listRows < n) hv.topIndex = std::max(0, hv.cursorIndex - listRows + 1);
-    updateCurrField();
-    drawHeaders();
-}
-
-void headersPageUp() {
-    if (hv.cursorIndex == 0) return refuse();
-    if (hv.topIndex - listRows <= 0) return headersHome();
-    hv.topIndex -= listRows;
-    hv.cursorIndex -= listRows;
-    updateCurrField();
-    drawHeaders();
-}
-
-void headersPageDown() {
-    int n = hv.entryCount();
-    if (hv.cursorIndex == n - 1) return refuse();
-    if (hv.topIndex + listRows >= n) return headersEnd();
-    hv.topIndex += listRows;
-    hv.cursorIndex = std::min(hv.cursorIndex + listRows, n - 1);
-    updateCurrField();
-    drawHeaders();
-}
-
-void headersDown() {
-    if (hv.cursorIndex == hv.entryCount() - 1) return beep(1000, 100);
-    ++hv.cursorIndex;
-    if (hv.cursorIndex >= hv.topIndex + listRows) {
-        ++hv.topIndex;
-        updateCurrField();
-        return drawHeaders();
-    }
-    writeEntry(hv.cursorIndex);
-    writeEntry(hv.cursorIndex - 1);
-    updateCurrField();
-    writeCurrField();
-}
-
-void headersUp() {
-    if (hv.cursorIndex == 0) return beep(2000, 100);
-    --hv.cursorIndex;
-    if (hv.cursorIndex < hv.topIndex) {
-        --hv.topIndex;
-        updateCurrField();
-        return drawHeaders();
-    }
-    writeEntry(hv.cursorIndex);
-    writeEntry(hv.cursorIndex + 1);
-    updateCurrField();
-    writeCurrField();
-}
-
-// After a size change the cursor's entry stays on the screen.
-void fitToScreen() {
-    if (hv.cursorIndex >= hv.topIndex + listRows) hv.topIndex = hv.cursorIndex - listRows + 1;
-    drawHeaders();
-}
-
-bool moveCursor(const Key& k) {
-    if (k.isScan(keys::up))
-        headersUp();
-    else if (k.isScan(keys::down))
-        headersDown();
-    else if (k.isScan(keys::pgUp))
-        headersPageUp();
-    else if (k.isScan(keys::pgDn))
-        headersPageDown();
-    else if (k.isScan(keys::home))
-        headersHome();
-    else if (k.isScan(keys::end))
-        headersEnd();
-    else if (k.isScan(keys::resize))
-        fitToScreen();
-    else
-        return false;
-    return true;
-}
-
 void stepCursor(int direction) {
-    hv.cursorIndex += direction;
-    if (hv.cursorIndex >= hv.topIndex + listRows) ++hv.topIndex;
-    if (hv.cursorIndex < hv.topIndex) --hv.topIndex;
+    hv.cursor += direction;
+    if (hv.cursor >= hv.top + listRows) ++hv.top;
+    if (hv.cursor < hv.top) --hv.top;
 }
 
 } // namespace
@@ -188,8 +96,7 @@ int openCursorArticle() {
             return keepLooping;
         }
         if (result == viewerNext || result == viewerPrevious) {
-            bool atEnd =
-                result == viewerNext ? hv.cursorIndex + 1 >= hv.entryCount() : hv.cursorIndex == 0;
+            bool atEnd = result == viewerNext ? hv.cursor + 1 >= hv.entryCount() : hv.cursor == 0;
             if (atEnd) {
                 drawHeaders();
                 return keepLooping;
@@ -198,7 +105,7 @@ int openCursorArticle() {
             continue;
         }
         if (result != viewerDelete) return keepLooping;
-        bool hadNext = hv.cursorIndex + 1 < hv.entryCount();
+        bool hadNext = hv.cursor + 1 < hv.entryCount();
         bool remain = removeCursorEntry();
         if (remain && hadNext) continue;
         if (remain) drawHeaders();
@@ -306,7 +213,7 @@ void saveNow() {
 }
 
 int dispatch(const Key& k) {
-    if (moveCursor(k)) return keepLooping;
+    if (headersList().move(k)) return keepLooping;
     if (hv.sameSubjectMode && leavesSameSubject(k)) {
         leaveSameSubject();
         return keepLooping;
@@ -368,7 +275,7 @@ void showGroup() {
     if (hv.currentGroup >= subscriptions.count() || hv.group().empty()) endProcess(1, "", true);
     hv.sameSubjectMode = false;
     hv.sameSubjectList.clear();
-    hv.cursorIndex = hv.topIndex = 0;
+    hv.cursor = hv.top = 0;
     buildStatusLine();
     drawHeaders();
 }
@@ -431,14 +338,14 @@ std::string entryLine(const ArticleList& list, const HeaderEntry& e) {
 
 void buildStatusLine() {
     char numbers[64];
-    snprintf(numbers, sizeof numbers, " msgs=%-5d curr=%-5d ", hv.entryCount(), hv.cursorIndex + 1);
+    snprintf(numbers, sizeof numbers, " msgs=%-5d curr=%-5d ", hv.entryCount(), hv.cursor + 1);
     hv.statusLine = " Group " + padColumns(subscriptions[hv.currentGroup].name, 50) + numbers;
     hv.currField = hv.statusLine.find("curr=") + 5;
 }
 
 void updateCurrField() {
     char buf[16];
-    snprintf(buf, sizeof buf, "%-5d ", hv.cursorIndex + 1);
+    snprintf(buf, sizeof buf, "%-5d ", hv.cursor + 1);
     hv.statusLine.replace(hv.currField, std::string::npos, buf);
 }
 
@@ -448,26 +355,40 @@ void drawHeaderFrame() {
     writeAt(keyLine2, listRows + 2, 0, statusColor);
 }
 
+ListView& headersList() {
+    static ListView list(hv,
+                         {[] { return hv.entryCount(); },
+                          [](int index, int row, bool cursor) {
+                              writeAt(entryLine(hv.group(), hv.entry(index)), row, 0,
+                                      cursor ? cursorColor : textColor);
+                          },
+                          drawHeaderFrame,
+                          [] {
+                              updateCurrField();
+                              writeCurrField();
+                          },
+                          textColor},
+                         {true, 2000, 1000});
+    return list;
+}
+
 void drawHeaders() {
-    clearScreen(textColor);
-    for (int i = 0; i < listRows && hv.topIndex + i < hv.entryCount(); ++i)
-        writeEntry(hv.topIndex + i);
-    drawHeaderFrame();
+    headersList().redraw();
 }
 
 // In the same-subject list the entry leaves that list only.
 bool removeCursorEntry() {
     if (hv.sameSubjectMode)
-        hv.sameSubjectList.erase(hv.sameSubjectList.begin() + hv.cursorIndex);
+        hv.sameSubjectList.erase(hv.sameSubjectList.begin() + hv.cursor);
     else
-        hv.group().erase(static_cast<size_t>(hv.cursorIndex));
+        hv.group().erase(static_cast<size_t>(hv.cursor));
     int n = hv.entryCount();
     if (n == 0) return false;
-    if (hv.cursorIndex >= n) {
-        hv.cursorIndex = n - 1;
-        if (hv.cursorIndex < hv.topIndex) --hv.topIndex;
+    if (hv.cursor >= n) {
+        hv.cursor = n - 1;
+        if (hv.cursor < hv.top) --hv.top;
     }
-    if (hv.cursorIndex == 0) hv.topIndex = 0;
+    if (hv.cursor == 0) hv.top = 0;
     buildStatusLine();
     return true;
 }

@@ -18,7 +18,7 @@ const std::string& groupName() {
 }
 
 void putCursorOnTop(int position) {
-    hv.cursorIndex = hv.topIndex = position;
+    hv.cursor = hv.top = position;
 }
 
 void findSubject(int from, const std::string& pattern) {
@@ -121,7 +121,7 @@ int deleteCursorEntry() {
 }
 
 void markAboveRead() {
-    for (int i = hv.cursorIndex; i >= 0; --i) {
+    for (int i = hv.cursor; i >= 0; --i) {
         HeaderEntry& e = hv.entry(i);
         markRead(hv.currentGroup, e.number);
         e.read = true;
@@ -138,7 +138,7 @@ void searchSubjects() {
 
 void repeatSubjectSearch() {
     if (searchPattern.empty()) return;
-    findSubject(hv.cursorIndex + 1, searchPattern);
+    findSubject(hv.cursor + 1, searchPattern);
 }
 
 long searchArticles() {
@@ -149,13 +149,13 @@ long searchArticles() {
         hideCursor();
         return -1;
     }
-    return articleSearchFrom(hv.cursorIndex);
+    return articleSearchFrom(hv.cursor);
 }
 
 long repeatArticleSearch() {
     clearScreen(plainColor);
     showCursorAt(2, 0);
-    return articleSearchFrom(hv.cursorIndex + 1);
+    return articleSearchFrom(hv.cursor + 1);
 }
 
 bool loadingCheck() {

@@ -6,14 +6,10 @@
 #include <vector>
 
 #include "reader/reader.h"
+#include "screens/list_view.h"
 
 constexpr size_t maxEntryText = 79;
 constexpr char readMark = '\xFE';
-
-// Where the list shown stands; kept while the same-subject list is shown.
-struct ListPosition {
-    int topIndex = 0, cursorIndex = 0;
-};
 
 struct HeadersView : ListPosition {
     int currentGroup = 0;
@@ -30,8 +26,11 @@ struct HeadersView : ListPosition {
     // group's list.
     HeaderEntry& entry(int index);
     size_t groupIndex(int index) const;
-    HeaderEntry& cursorEntry() { return entry(cursorIndex); }
+    HeaderEntry& cursorEntry() { return entry(cursor); }
 };
+
+// The list shown, on the one list component.
+ListView& headersList();
 
 extern HeadersView hv;
 

@@ -31,6 +31,6 @@ void sortBySubject(ArticleList& list) {
 
 void sortShownBySubject() {
     sortBySubject(hv.group());
-    hv.cursorIndex = hv.topIndex = 0;
+    hv.cursor = hv.top = 0;
     drawHeaders();
 }

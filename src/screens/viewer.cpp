@@ -53,7 +53,7 @@ std::string padded(std::string s, size_t width) {
 void formatStatus(const std::string& group, ArticleNumber number) {
     char numbers[80];
     snprintf(numbers, sizeof numbers, " msg=%-10lld lines=%-5d curr=%-5d ",
-             static_cast<long long>(number), v.lineCount, v.currentLine + 1);
+             static_cast<long long>(number), v.lineCount, v.position.cursor + 1);
     v.viewStatusLine = " Group " + padColumns(group, 34) + numbers;
 }
 
@@ -64,27 +64,27 @@ size_t currField() {
 
 void updateCurrField() {
     char buf[16];
-    snprintf(buf, sizeof buf, "%-5d ", v.currentLine + 1);
+    snprintf(buf, sizeof buf, "%-5d ", v.position.cursor + 1);
     v.viewStatusLine.replace(currField(), 6, buf, 6);
 }
 
-void drawLine(int index, unsigned char attribute) {
-    writeAt(v.lines[static_cast<size_t>(index)], index - v.topLine + 1, 0, attribute);
-}
-
-// Moves the highlight within the page: only the field and two lines change.
-void partialRedraw(int previous) {
-    updateCurrField();
+void writeCurrField() {
     writeAt(std::string_view(v.viewStatusLine).substr(currField()), 0, currColumn, statusColor);
-    drawLine(v.currentLine, cursorColor);
-    drawLine(previous, textColor);
 }
 
-void moveTo(int top, int current) {
-    v.topLine = top;
-    v.currentLine = current;
-    updateCurrField();
-    drawPage();
+ListView& lines() {
+    static ListView list(v.position, {[] { return v.lineCount; },
+                                      [](int index, int row, bool cursor) {
+                                          writeAt(v.lines[static_cast<size_t>(index)], row, 0,
+                                                  cursor ? cursorColor : textColor);
+                                      },
+                                      drawStatusAndKeys,
+                                      [] {
+                                          updateCurrField();
+                                          writeCurrField();
+                                      },
+                                      textColor});
+    return list;
 }
 
 void refuse() {
@@ -92,37 +92,7 @@ void refuse() {
 }
 
 bool move(const Key& k) {
-    const int n = v.lineCount, t = listRows;
-    int previous = v.currentLine;
-    if (k.isScan(keys::down)) {
-        if (v.currentLine + 1 >= n) return refuse(), true;
-        if (++v.currentLine >= v.topLine + t)
-            moveTo(v.currentLine - t + 1, v.currentLine);
-        else
-            partialRedraw(previous);
-    } else if (k.isScan(keys::up)) {
-        if (v.currentLine == 0) return refuse(), true;
-        if (--v.currentLine < v.topLine)
-            moveTo(v.currentLine, v.currentLine);
-        else
-            partialRedraw(previous);
-    } else if (k.isScan(keys::pgDn)) {
-        if (v.currentLine == n - 1) return refuse(), true;
-        moveTo(std::max(0, std::min(v.topLine + t, n - t)), std::min(v.currentLine + t, n - 1));
-    } else if (k.isScan(keys::pgUp)) {
-        if (v.currentLine == 0) return refuse(), true;
-        int top = std::max(0, v.topLine - t);
-        moveTo(top, std::max(top, v.currentLine - t));
-    } else if (k.isScan(keys::home)) {
-        moveTo(0, 0);
-    } else if (k.isScan(keys::end)) {
-        moveTo(std::max(0, n - t), n - 1);
-    } else if (k.isScan(keys::resize)) {
-        moveTo(std::max(v.topLine, v.currentLine - t + 1), v.currentLine);
-    } else {
-        return false;
-    }
-    return true;
+    return lines().move(k);
 }
 
 void showViewerHelp() {
@@ -234,10 +204,7 @@ void drawStatusAndKeys() {
 }
 
 void drawPage() {
-    clearScreen(textColor);
-    for (int j = 0; j < listRows && v.topLine + j < v.lineCount; ++j)
-        drawLine(v.topLine + j, v.topLine + j == v.currentLine ? cursorColor : textColor);
-    drawStatusAndKeys();
+    lines().redraw();
 }
 
 int viewArticle(const std::string& group, ArticleNumber number) {
@@ -247,7 +214,7 @@ int viewArticle(const std::string& group, ArticleNumber number) {
     v.rotated = false;
     v.lines = splitArticle(decodeArticle(v.raw), listRows, drawEarlyPage);
     v.lineCount = static_cast<int>(v.lines.size());
-    v.topLine = v.currentLine = 0;
+    v.position = {};
     hideCursor();
     formatStatus(group, number);
     if (v.earlyPageDrawn)
