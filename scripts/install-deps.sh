@@ -7,7 +7,8 @@ sudo_cmd=""
 [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
 export DEBIAN_FRONTEND=noninteractive
 # The compiler and every library velk links.
-build=(cmake make g++ pkg-config ca-certificates libncurses-dev libssl-dev)
+build=(cmake make g++ pkg-config ca-certificates libncurses-dev libssl-dev
+    libgmime-3.0-dev libcanlock-dev)
 # Building the package and checking it and its manual page.
 packaging=(dpkg-dev lintian mandoc man-db file gzip)
 tests=(clang netbase openssl libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev)

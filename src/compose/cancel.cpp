@@ -61,7 +61,7 @@ CancelPlan planCancel(std::string_view raw) {
     message += headerLine("Control: cancel " + id);
     // Servers refuse an article of headers only.
     message += "\nArticle cancelled by its author.\n";
-    return {"", headerValue(*found[0]), message};
+    return {"", headerValue(*found[0]), withMime(message)};
 }
 
 bool isOwnArticle(std::string_view fromValue, std::string_view user) {

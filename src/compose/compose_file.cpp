@@ -1,6 +1,8 @@
 // The composed file: private to the user, and never left behind unnamed.
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 #include "compose/private.h"
@@ -43,4 +45,13 @@ bool ComposeFile::close() {
     fd_ = -1;
     closed_ = true;
     return !failed_;
+}
+
+bool readWholeFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return !in.bad();
 }

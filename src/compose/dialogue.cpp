@@ -44,7 +44,23 @@ bool closedOrSaid(ComposeFile& f) {
     return false;
 }
 
-bool editedOrSaid(ComposeFile& f) {
+namespace {
+
+// NNTP and mail allow 998 octets a line; a server refuses a longer line or
+// cuts it. The number of the first such line, 0 when there is none.
+size_t firstLongLine(const std::string& text) {
+    size_t number = 1;
+    for (size_t at = 0; at < text.size(); ++number) {
+        size_t end = std::min(text.find('\n', at), text.size());
+        size_t length = end - at;
+        if (length > 0 && text[end - 1] == '\r') --length;
+        if (length > maxLineOctets) return number;
+        at = end + 1;
+    }
+    return 0;
+}
+
+bool editorRan(ComposeFile& f) {
     ProgramResult r = runEditor(f.name());
     if (r.ok()) return true;
     f.keep();
@@ -54,6 +70,30 @@ bool editedOrSaid(ComposeFile& f) {
         print("The editor was stopped by a signal.\n");
     else
         print("The editor ended with exit status " + std::to_string(r.status) + ".\n");
+    return false;
+}
+
+} // namespace
+
+bool editedOrSaid(ComposeFile& f) {
+    bool edited;
+    for (;;) {
+        edited = editorRan(f);
+        std::string text;
+        size_t line = edited && readWholeFile(f.name(), text) ? firstLongLine(text) : 0;
+        if (line == 0) break;
+        print("Line " + std::to_string(line) +
+              " is longer than 998 bytes; servers refuse or cut "
+              "such lines.\n");
+        if (askYes("Edit again (y/n)? ")) {
+            print("\n");
+            continue;
+        }
+        f.keep();
+        edited = false;
+        break;
+    }
+    if (edited) return true;
     sayKept(f.name());
     print("Nothing was sent. Press any key.\n");
     waitForKey();

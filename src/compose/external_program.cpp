@@ -146,14 +146,16 @@ ProgramResult runEditor(const std::string& fileName) {
 }
 
 std::vector<std::string> mailerArguments(const std::string& program, const std::string& sender,
-                                         const std::string& recipient) {
+                                         const std::vector<std::string>& recipients) {
     // "--" keeps a recipient that begins with "-" from being taken for an option.
-    return {program, "-i", "-f", sender, "--", recipient};
+    std::vector<std::string> args = {program, "-i", "-f", sender, "--"};
+    args.insert(args.end(), recipients.begin(), recipients.end());
+    return args;
 }
 
 ProgramResult sendViaMailer(const std::string& fileName, const std::string& sender,
-                            const std::string& recipient) {
+                            const std::vector<std::string>& recipients) {
     std::string program = environmentValue("VELKSENDMAIL").value_or("sendmail");
     print("Sending via sendmail...Please be patient\n");
-    return runProgram(mailerArguments(program, sender, recipient), {true, fileName, true});
+    return runProgram(mailerArguments(program, sender, recipients), {true, fileName, true});
 }

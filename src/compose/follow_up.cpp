@@ -16,6 +16,15 @@ const PostMessages followUpMessages = {
 };
 
 void composeFollowUp() {
+    // A reader does not post against the author's wish; mail is offered.
+    if (followUpToPoster(articleView.raw)) {
+        print("The author asks for answers by mail (Followup-To: poster).\n");
+        if (askYes("Answer by mail instead (y/n)? ")) {
+            print("\n");
+            composeMailReply();
+        }
+        return;
+    }
     std::string sender = senderAddress();
     if (sender.empty()) return;
     auto header = followUpHeader(articleView.raw, composer(sender));
@@ -30,7 +39,7 @@ void composeFollowUp() {
     print("OK. Just a second, please\n");
     if (!editedOrSaid(f)) return;
     if (!askYes("\nContinue with REPLY (y/n)? ")) return;
-    if (sendArticleFile(f.name(), followUpMessages, f.name()) != PostResult::posted) f.keep();
+    if (postComposed(f, followUpMessages) != PostResult::posted) f.keep();
 }
 
 } // namespace

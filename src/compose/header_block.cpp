@@ -1,9 +1,9 @@
 // The header blocks of a new article, a follow-up and a mail reply.
+#include <strings.h>
+
 #include "compose/private.h"
 
 namespace {
-
-constexpr size_t foldColumn = 78;
 
 bool isFoldBlank(char c) {
     return c == ' ' || c == '\t';
@@ -42,9 +42,27 @@ bool replySubjectLine(std::string_view raw, std::string& out) {
     return re.has_value();
 }
 
+// Follow-ups go where the author asked (Followup-To), else to every
+// group of the article.
+std::string followUpGroupsLine(std::string_view raw) {
+    auto to = articleHeader(raw, "Followup-To:");
+    if (to && !headerValue(*to).empty() && !followUpToPoster(raw))
+        return headerLine("Newsgroups: " + headerValue(*to));
+    return lineIfFound(raw, "Newsgroups:");
+}
+
 } // namespace
 
-std::string headerLine(std::string_view line) {
+bool followUpToPoster(std::string_view raw) {
+    auto to = articleHeader(raw, "Followup-To:");
+    if (!to) return false;
+    std::string value = headerValue(*to);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+        value.pop_back();
+    return strcasecmp(value.c_str(), "poster") == 0;
+}
+
+std::string headerLine(std::string_view line, size_t width) {
     std::string out;
     size_t column = 0;
     // The name stays with the first word of its value.
@@ -53,7 +71,7 @@ std::string headerLine(std::string_view line) {
         size_t end = pieceEnd(line, at);
         // A fold goes before the blank, so no continuation line is blank.
         bool hasWord = end > line.find_first_not_of(" \t", at);
-        if (at >= firstWordEnd && column + (end - at) > foldColumn && hasWord) {
+        if (at >= firstWordEnd && column + (end - at) > width && hasWord) {
             out += '\n';
             column = 0;
         }
@@ -67,7 +85,8 @@ std::string headerLine(std::string_view line) {
 std::string newArticleHeader(const std::string& group, const std::string& distribution,
                              const std::string& subject, const Composer& c) {
     return headerLine("Newsgroups: " + group) + headerLine("Date: " + c.date) +
-           headerLine("From: " + c.sender) + headerLine("Distribution: " + distribution) +
+           headerLine("From: " + c.sender) +
+           (distribution.empty() ? "" : headerLine("Distribution: " + distribution)) +
            headerLine("Subject: " + subject) + organizationLine(c) + newsreaderLine() + "\n";
 }
 
@@ -75,7 +94,7 @@ std::optional<std::string> followUpHeader(std::string_view raw, const Composer& 
     std::string subject;
     if (!replySubjectLine(raw, subject)) return std::nullopt;
     std::string refs = buildReferences(raw);
-    return lineIfFound(raw, "Newsgroups:") + subject + headerLine("From: " + c.sender) +
+    return followUpGroupsLine(raw) + subject + headerLine("From: " + c.sender) +
            lineIfFound(raw, "Distribution:") +
            (refs.empty() ? "" : headerLine("References: " + refs)) + headerLine("Date: " + c.date) +
            organizationLine(c) + newsreaderLine() + "\n";
@@ -85,16 +104,19 @@ std::optional<std::string> mailReplyHeader(std::string_view raw, const std::stri
                                            const Composer& c) {
     std::string subject;
     if (!replySubjectLine(raw, subject)) return std::nullopt;
-    std::string id;
+    std::string id, refs = buildReferences(raw);
     if (auto line = articleHeader(raw, "Message-ID:")) id = messageIdentifier(headerValue(*line));
     return headerLine("Date: " + c.date) + headerLine("To: " + recipient) +
            headerLine("From: " + c.sender) + subject +
-           (id.empty() ? "" : headerLine("In-Reply-To: " + id)) + "\n";
+           (id.empty() ? "" : headerLine("In-Reply-To: " + id)) +
+           (refs.empty() ? "" : headerLine("References: " + refs)) + "\n";
 }
 
 std::optional<std::string> replyRecipient(std::string_view raw, const std::string& typed) {
     if (!typed.empty()) return typed;
-    auto from = articleHeader(raw, "From:");
+    // The author asks for answers there.
+    auto from = articleHeader(raw, "Reply-To:");
+    if (!from) from = articleHeader(raw, "From:");
     if (!from) return std::string();
     std::string value = headerValue(*from);
     if (value.find_first_not_of(" \t") == std::string::npos) return std::nullopt;

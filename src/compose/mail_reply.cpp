@@ -2,6 +2,7 @@
 #include "compose/compose.h"
 #include "compose/private.h"
 #include "console/console.h"
+#include "mime/mime.h"
 #include "screens/article_view.h"
 
 namespace {
@@ -17,17 +18,35 @@ bool mailed(const ProgramResult& r) {
     return false;
 }
 
+// The mailer gets the text made ready to send in a file of its own, so
+// that the user's text stays as written should the mail fail.
+bool mailedCopy(const ComposeFile& f, const std::string& sender,
+                const std::vector<std::string>& recipients) {
+    std::string text;
+    ComposeFile sent;
+    if (!readWholeFile(f.name(), text) || !sent.write(withMime(text)) || !sent.close()) {
+        print(withName("Could not write temp file %s\n", sent.name()));
+        return false;
+    }
+    // Only the address goes to -f: the mailer takes no display name there.
+    std::vector<std::string> from = bareAddresses(sender);
+    return mailed(sendViaMailer(sent.name(), from.empty() ? sender : from.front(), recipients));
+}
+
 void sendComposed(ComposeFile& f, const std::string& sender, const std::string& recipient) {
-    if (recipient.empty()) {
+    std::vector<std::string> recipients = bareAddresses(recipient);
+    if (recipients.empty()) {
         print("No recipient: nothing was sent.\n");
         f.keep();
-    } else if (!mailed(sendViaMailer(f.name(), sender, recipient))) {
+    } else if (!mailedCopy(f, sender, recipients)) {
         f.keep();
     }
     if (f.kept()) sayKept(f.name());
     print("Press a key to continue\n");
     waitForKey();
 }
+
+} // namespace
 
 void composeMailReply() {
     std::string sender = senderAddress();
@@ -51,8 +70,6 @@ void composeMailReply() {
     if (!closedOrSaid(f) || !editedOrSaid(f)) return;
     if (askYes("\nContinue with MAIL (y/n)? ")) sendComposed(f, sender, *recipient);
 }
-
-} // namespace
 
 void replyByMail() {
     clearScreen(plainColor);

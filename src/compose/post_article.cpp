@@ -23,34 +23,36 @@ const PostMessages preparedFileMessages = {
     false,
 };
 
-// An empty answer means the user changed their mind.
-bool answer(const char* prompt, std::string& value) {
+std::string ask(const char* prompt) {
     print(prompt);
-    value = readLine(answerCapacity);
-    return !value.empty();
+    return readLine(answerCapacity);
 }
 
 } // namespace
 
 void postNewArticle(const std::string& group) {
-    std::string distribution, subject;
-    if (auto d = environmentValue("VELKDISTRIBUTION"))
-        distribution = *d;
-    else if (!answer("Enter distribution --> ", distribution))
+    std::string subject = ask("Enter subject      --> ");
+    if (subject.empty()) {
+        print("No subject: nothing was posted. Press any key.\n");
+        waitForKey();
         return;
-    if (!answer("Enter subject      --> ", subject)) return;
+    }
+    // Most servers know no distribution but their own: without a setting
+    // it is asked, and an empty answer leaves the header out.
+    auto distribution = environmentValue("VELKDISTRIBUTION");
+    if (!distribution) distribution = ask("Enter distribution (empty for none) --> ");
     std::string sender = senderAddress();
     if (sender.empty()) return;
 
     ComposeFile f;
     if (!createdOrSaid(f)) return;
-    f.write(newArticleHeader(group, distribution, subject, composer(sender)));
+    f.write(newArticleHeader(group, *distribution, subject, composer(sender)));
     print(appendSignature(f, "Warning: couldn't find signature %s...\n"));
     if (!closedOrSaid(f) || !editedOrSaid(f)) return;
     if (!askYes("\nContinue with POST (y/n) ?")) return;
-    if (sendArticleFile(f.name(), newArticleMessages, f.name()) != PostResult::posted) f.keep();
+    if (postComposed(f, newArticleMessages) != PostResult::posted) f.keep();
 }
 
 int postPreparedFile(const std::string& path) {
-    return sendArticleFile(path, preparedFileMessages, "") == PostResult::posted ? 0 : 1;
+    return sendArticleFile(path, preparedFileMessages) == PostResult::posted ? 0 : 1;
 }

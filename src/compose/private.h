@@ -11,6 +11,11 @@
 // Input fields keep their capacities; the texts built from them have none.
 constexpr size_t answerCapacity = 127;
 constexpr size_t recipientCapacity = 255;
+// The longest line, without its line end, that NNTP and mail carry.
+constexpr size_t maxLineOctets = 998;
+
+// The whole file; false when it cannot be read.
+bool readWholeFile(const std::string& path, std::string& text);
 
 // $TMPDIR or /tmp, ending in "/".
 std::string temporaryDirectory();
@@ -69,21 +74,33 @@ std::string messageIdentifier(std::string_view value);
 // The address of a From value ("Name <a@b>", "a@b (Name)", "a@b"), lower case.
 std::string mailAddress(std::string_view value);
 
-// One header line, folded at blanks where it grows past 78 columns (servers
-// refuse lines past 998), ending with "\n".
-std::string headerLine(std::string_view line);
+// One header line, folded at blanks where it grows past `width` columns
+// (servers refuse lines past 998), ending with "\n".
+std::string headerLine(std::string_view line, size_t width = 78);
+
+// A composed article or mail made ready to send: unchanged when it is
+// ASCII; else Subject, Organization and the display names of From, To, Cc
+// and Reply-To as encoded words, and (unless the text declares its own)
+// MIME-Version, Content-Type text/plain in UTF-8 and an 8bit transfer
+// encoding.
+std::string withMime(std::string_view text);
 
 struct Composer {
     std::string sender;
     std::optional<std::string> organization;
     std::string date;
 };
+// No Distribution line when `distribution` is empty.
 std::string newArticleHeader(const std::string& group, const std::string& distribution,
                              const std::string& subject, const Composer& c);
-// Nothing when the article's Subject value is empty (the reply is dropped).
+// The author asks for answers by mail ("Followup-To: poster").
+bool followUpToPoster(std::string_view raw);
+// To the groups of Followup-To when the article names some, else to its
+// Newsgroups. Nothing when the article's Subject value is empty (the reply
+// is dropped).
 std::optional<std::string> followUpHeader(std::string_view raw, const Composer& c);
-// The typed recipient, else the article's From value ("" without a From
-// line); nothing when that value is empty.
+// The typed recipient, else the article's Reply-To value, else its From
+// value ("" without either line); nothing when that value is empty.
 std::optional<std::string> replyRecipient(std::string_view raw, const std::string& typed);
 std::optional<std::string> mailReplyHeader(std::string_view raw, const std::string& recipient,
                                            const Composer& c);
@@ -119,11 +136,16 @@ struct ProgramResult {
 // Runs the editor on the file with the terminal handed over.
 ProgramResult runEditor(const std::string& fileName);
 
+// The sender and the recipients are bare addresses (see bareAddresses).
 std::vector<std::string> mailerArguments(const std::string& program, const std::string& sender,
-                                         const std::string& recipient);
+                                         const std::vector<std::string>& recipients);
 // Hands the file to sendmail (or $VELKSENDMAIL) on standard input.
 ProgramResult sendViaMailer(const std::string& fileName, const std::string& sender,
-                            const std::string& recipient);
+                            const std::vector<std::string>& recipients);
+
+// The text with a Message-ID line at the end of its headers, unless it
+// has one already or `id` is empty.
+std::string withMessageId(std::string_view text, const std::string& id);
 
 // The article as it goes to the server after POST: every line ending in
 // CR LF, dot-stuffed, a 0x1A at the very end dropped, the terminating line
@@ -140,13 +162,18 @@ struct PostMessages {
     bool waitForKeys;
 };
 enum class PostResult { cannotOpen, refused, posted, failed };
-// `keptFile`, when given, is named as the keeper of the text when the
-// article cannot be sent.
-PostResult sendArticleFile(const std::string& path, const PostMessages& m,
-                           const std::string& keptFile);
+// A prepared file, sent as it stands.
+PostResult sendArticleFile(const std::string& path, const PostMessages& m);
+// The edited file of a composition flow, made ready by withMime, posted;
+// the file is named as the keeper of the text when it is not.
+PostResult postComposed(const ComposeFile& f, const PostMessages& m);
 
 // Sends text of any length on the foreground connection.
 void sendArticleText(std::string_view text);
+
+// The mail reply's dialogue, from the recipient prompt on; the screen is
+// the caller's.
+void composeMailReply();
 
 // Line-mode pieces shared by the flows.
 // VELKUSER, or the answer to the from prompt; empty when the user gave up.
@@ -161,7 +188,8 @@ void sayKept(const std::string& fileName);
 
 constexpr const char* cannotOpenTemp = "Could not open temp file %s\n. Press any key.";
 // Each says why and waits for a key when the step fails; an editor that
-// fails leaves the text kept and named.
+// fails leaves the text kept and named. A text with a line too long to
+// send is named, and the user edits again or keeps the text unsent.
 bool createdOrSaid(const ComposeFile& f);
 bool closedOrSaid(ComposeFile& f);
 bool editedOrSaid(ComposeFile& f);

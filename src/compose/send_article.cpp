@@ -1,7 +1,6 @@
 // The POST exchange: the composed or prepared file goes to the server as
 // NNTP wants it.
-#include <fstream>
-#include <sstream>
+#include <strings.h>
 
 #include "app/exit.h"
 #include "compose/private.h"
@@ -9,15 +8,6 @@
 #include "nntp/nntp.h"
 
 namespace {
-
-bool readFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return !in.bad();
-}
 
 void finish(const char* message, const std::string& keptFile, bool waitForKeys) {
     if (!keptFile.empty()) sayKept(keptFile);
@@ -30,8 +20,20 @@ void showReply(const std::string& line) {
     if (!line.empty()) print(line + "\n");
 }
 
-// POST, the text after 340, and its result.
-PostResult postText(const std::string& text, const PostMessages& m, const std::string& keptFile) {
+// The Message-ID a 340 reply recommends ("340 Ok, recommended message-ID
+// <id>"); empty when it names none that is whole.
+std::string recommendedId(const std::string& line) {
+    std::string id = messageIdentifier(line);
+    bool whole = id.size() > 2 && id.back() == '>' && id.find_first_of(" \t", 0) == id.npos &&
+                 id.find('@') != id.npos;
+    return whole ? id : "";
+}
+
+// POST, the text after 340, and its result. A composed article takes the
+// Message-ID the server recommends: sent again after a lost connection it
+// is known to the server and cannot appear twice.
+PostResult postText(std::string text, const PostMessages& m, const std::string& keptFile,
+                    bool composed) {
     std::string line;
     sendCommand(foregroundConnection, "POST\r\n");
     // Only 340 invites the article; anything else (or a closed connection)
@@ -42,6 +44,7 @@ PostResult postText(const std::string& text, const PostMessages& m, const std::s
         return PostResult::refused;
     }
     print(m.progress);
+    if (composed) text = withMessageId(text, recommendedId(line));
     sendArticleText(encodeArticle(text));
     if (readStatusLine(foregroundConnection, line) / 100 == 2) {
         finish(m.posted, "", m.waitForKeys);
@@ -53,6 +56,23 @@ PostResult postText(const std::string& text, const PostMessages& m, const std::s
 }
 
 } // namespace
+
+std::string withMessageId(std::string_view text, const std::string& id) {
+    if (id.empty()) return std::string(text);
+    // The header block ends before the first empty line (LF or CR LF).
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        if (line.empty() || line == "\r") break;
+        if (line.size() > 11 && strncasecmp(line.data(), "Message-ID:", 11) == 0)
+            return std::string(text);
+        at = std::min(end + 1, text.size());
+    }
+    std::string out(text.substr(0, at));
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    return out + "Message-ID: " + id + "\n" + std::string(text.substr(at));
+}
 
 std::string encodeArticle(std::string_view text) {
     // Editors of some systems leave an end-of-file mark after the text.
@@ -82,17 +102,29 @@ void sendArticleText(std::string_view text) {
     }
 }
 
-PostResult sendArticleFile(const std::string& path, const PostMessages& m,
-                           const std::string& keptFile) {
+namespace {
+
+bool readOrSaid(const std::string& path, const PostMessages& m, std::string& text) {
+    if (readWholeFile(path, text)) return true;
+    print(withName(m.cannotOpen, path));
+    if (m.waitForKeys) waitForKey();
+    return false;
+}
+
+} // namespace
+
+PostResult sendArticleFile(const std::string& path, const PostMessages& m) {
     std::string text;
-    if (!readFile(path, text)) {
-        print(withName(m.cannotOpen, path));
-        if (m.waitForKeys) waitForKey();
-        return PostResult::cannotOpen;
-    }
+    if (!readOrSaid(path, m, text)) return PostResult::cannotOpen;
+    return postText(text, m, "", false);
+}
+
+PostResult postComposed(const ComposeFile& f, const PostMessages& m) {
+    std::string text;
+    if (!readOrSaid(f.name(), m, text)) return PostResult::cannotOpen;
     // Should the connection be lost now, the message names the kept file.
-    if (!keptFile.empty()) setExitNote("Your text is kept in " + keptFile + "\n");
-    PostResult result = postText(text, m, keptFile);
+    setExitNote("Your text is kept in " + f.name() + "\n");
+    PostResult result = postText(withMime(text), m, f.name(), true);
     setExitNote("");
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 bool isValidUtf8(std::string_view bytes);
 // The text with every byte that is no part of a UTF-8 character as U+FFFD.
@@ -30,3 +31,17 @@ bool needsDecoding(std::string_view raw);
 // base64 and converted from its charset. An article without a charset
 // shows as UTF-8 when it is valid UTF-8, else as ISO-8859-1.
 std::string decodeArticle(std::string_view article);
+
+// Header values for sending. Text that is not valid UTF-8 is taken as
+// ISO-8859-1. The text as RFC 2047 encoded words (UTF-8, Q encoding), each
+// short enough for a line of 76 characters, separated by blanks.
+std::string encodeWords(std::string_view text);
+// An unstructured value (Subject, Organization): unchanged when it is
+// ASCII, else the words from the first to the last with non-ASCII encoded.
+std::string encodeUnstructured(std::string_view value);
+// An address list (From, To): unchanged when it is ASCII, else each display
+// name with non-ASCII encoded, the addresses as they are.
+std::string encodeAddressList(std::string_view value);
+// The bare addresses of an address list read as RFC 5322 says (display
+// names and comments left out, the members of groups included).
+std::vector<std::string> bareAddresses(std::string_view value);

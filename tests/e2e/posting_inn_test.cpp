@@ -55,10 +55,10 @@ TEST_F(PostingInn, F6PostsTheHeaderBlockSignatureAndBodyIntact) {
     e2e::Session s(etc, {inn.address(), "-n"}, env(editor));
     auto& t = s.term();
     startPosting(s);
-    ASSERT_TRUE(s.showText("Enter distribution -->")) << t.screen();
-    t.send("velk\r");
     ASSERT_TRUE(s.showText("Enter subject      -->")) << t.screen();
     t.send("Hello from velk\r");
+    ASSERT_TRUE(s.showText("Enter distribution (empty for none) -->")) << t.screen();
+    t.send("velk\r");
     ASSERT_TRUE(s.showText("Continue with POST (y/n) ?")) << t.screen();
     EXPECT_EQ(t.screen().find("Enter from"), std::string::npos) << "VELKUSER is the sender";
     t.send("y");
@@ -92,6 +92,7 @@ TEST_F(PostingInn, F6PostsTheHeaderBlockSignatureAndBodyIntact) {
     EXPECT_EQ(e2e::headerOf(a.headers, "Subject"), "Hello from velk");
     EXPECT_EQ(e2e::headerOf(a.headers, "X-Newsreader"), newsreader);
     EXPECT_EQ(e2e::headerOf(a.headers, "Organization"), "");
+    EXPECT_EQ(e2e::headerOf(a.headers, "MIME-Version"), "") << "ASCII needs no MIME";
     EXPECT_EQ(a.body, body + "\n-- \nVelk Tester\nhttps://velk.test/\n") << "no 0x1A, dots intact";
     EXPECT_FALSE(tmp.exists(editor.fileName().substr(tmp.path().size() + 1)));
     EXPECT_EQ(s.quit(), 0);
@@ -139,17 +140,118 @@ TEST_F(PostingInn, AnsweringNoSendsNothingAndOrganizationAppearsOnlyWhenSet) {
     EXPECT_EQ(s.quit(), 0);
 }
 
-TEST_F(PostingInn, AnEmptySubjectEndsAtOnceWithoutAFile) {
+TEST_F(PostingInn, NonAsciiGoesAsEncodedWordsAndAUtf8BodyWithMimeHeaders) {
+    FakeEditor editor({"Gr\xC3\xBC\xC3\x9F"
+                       "e aus K\xC3\xB6ln\n"});
+    auto e = env(editor);
+    e.push_back({"VELKUSER", "J\xC3\xB6rg M\xC3\xBCller <joerg@velk.test>"});
+    e.push_back({"VELKDISTRIBUTION", "velk"});
+    e2e::Session s(etc, {inn.address(), "-n"}, e);
+    auto& t = s.term();
+    startPosting(s);
+    ASSERT_TRUE(s.showText("Enter subject      -->")) << t.screen();
+    t.send("Gr\xC3\xBC\xC3\x9F"
+           "e\r");
+    ASSERT_TRUE(s.showText("Continue with POST (y/n) ?")) << t.screen();
+    t.send("y");
+    ASSERT_TRUE(s.showText("posted ok. Press a key.")) << t.screen();
+    t.send(" ");
+    EXPECT_NE(editor.composed().find("Subject: Gr\xC3\xBC\xC3\x9F"
+                                     "e\n"),
+              std::string::npos)
+        << "the user edits text, not encoded words";
+
+    e2e::SplitArticle a = e2e::splitArticle(e2e::articleByNumber(inn, group, 2));
+    EXPECT_EQ(e2e::headerOf(a.headers, "Subject"), "=?UTF-8?Q?Gr=C3=BC=C3=9Fe?=");
+    EXPECT_EQ(e2e::headerOf(a.headers, "From"),
+              "=?UTF-8?Q?J=C3=B6rg_M=C3=BCller?= <joerg@velk.test>");
+    EXPECT_EQ(e2e::headerOf(a.headers, "MIME-Version"), "1.0");
+    EXPECT_EQ(e2e::headerOf(a.headers, "Content-Type"), "text/plain; charset=UTF-8");
+    EXPECT_EQ(e2e::headerOf(a.headers, "Content-Transfer-Encoding"), "8bit");
+    EXPECT_EQ(a.body, "Gr\xC3\xBC\xC3\x9F"
+                      "e aus K\xC3\xB6ln\n\n-- \nVelk Tester\nhttps://velk.test/\n");
+    s.press(Key::F5);
+    ASSERT_TRUE(s.showText("2 Gr\xC3\xBC\xC3\x9F"
+                           "e"))
+        << "velk reads it back: " << t.screen();
+    EXPECT_EQ(s.quit(), 0);
+}
+
+TEST_F(PostingInn, AnEmptySubjectSaysSoAndWritesNoFile) {
     FakeEditor editor({"never\n"});
     e2e::Session s(etc, {inn.address(), "-n"}, env(editor));
     startPosting(s);
-    ASSERT_TRUE(s.showText("Enter distribution -->")) << s.term().screen();
-    s.term().send("world\r");
     ASSERT_TRUE(s.showText("Enter subject      -->")) << s.term().screen();
     s.term().send("\r");
+    ASSERT_TRUE(s.showText("No subject: nothing was posted. Press any key.")) << s.term().screen();
+    EXPECT_EQ(s.term().screen().find("Enter distribution"), std::string::npos);
+    s.term().send(" ");
     ASSERT_TRUE(s.show(0, e2e::headersStatus(group, 1, 1))) << s.term().screen();
     EXPECT_FALSE(editor.ran());
     EXPECT_TRUE(e2e::filesIn(tmp).empty());
+    EXPECT_EQ(s.quit(), 0);
+}
+
+TEST_F(PostingInn, AnEmptyDistributionLeavesTheHeaderOut) {
+    FakeEditor editor({"Everywhere\n"});
+    e2e::Session s(etc, {inn.address(), "-n"}, env(editor));
+    auto& t = s.term();
+    startPosting(s);
+    ASSERT_TRUE(s.showText("Enter subject      -->")) << t.screen();
+    t.send("No distribution\r");
+    ASSERT_TRUE(s.showText("Enter distribution (empty for none) -->")) << t.screen();
+    t.send("\r");
+    ASSERT_TRUE(s.showText("Continue with POST (y/n) ?")) << t.screen();
+    t.send("y");
+    ASSERT_TRUE(s.showText("posted ok. Press a key.")) << t.screen();
+    t.send(" ");
+    EXPECT_EQ(editor.composed().find("Distribution:"), std::string::npos) << editor.composed();
+    e2e::SplitArticle a = e2e::splitArticle(e2e::articleByNumber(inn, group, 2));
+    EXPECT_EQ(e2e::headerOf(a.headers, "Subject"), "No distribution");
+    EXPECT_EQ(e2e::headerOf(a.headers, "Distribution"), "");
+    EXPECT_EQ(s.quit(), 0);
+}
+
+TEST_F(PostingInn, ALineTooLongToSendIsNamedAndEditedAgain) {
+    // The first run writes a line of 999 bytes, the second one cuts it.
+    FakeEditor editor({"", false,
+                       "if grep -q '^x' \"$f\"; then sed -i 's/^xx*$/short again/' \"$f\"; "
+                       "else printf '%0999d\\n' 0 | tr 0 x >> \"$f\"; fi"});
+    e2e::Session s(etc, {inn.address(), "-n"}, env(editor));
+    auto& t = s.term();
+    startPosting(s);
+    ASSERT_TRUE(s.showText("Enter subject      -->")) << t.screen();
+    t.send("Long line\r");
+    ASSERT_TRUE(s.showText("Enter distribution (empty for none) -->")) << t.screen();
+    t.send("\r");
+    ASSERT_TRUE(s.showText("Edit again (y/n)?")) << t.screen();
+    EXPECT_NE(t.screen().find("is longer than 998 bytes; servers refuse or cut such lines."),
+              std::string::npos)
+        << t.screen();
+    t.send("y");
+    ASSERT_TRUE(s.showText("Continue with POST (y/n) ?")) << t.screen();
+    t.send("y");
+    ASSERT_TRUE(s.showText("posted ok. Press a key.")) << t.screen();
+    t.send(" ");
+    e2e::SplitArticle a = e2e::splitArticle(e2e::articleByNumber(inn, group, 2));
+    EXPECT_NE(a.body.find("\nshort again\n"), std::string::npos) << a.body;
+    EXPECT_EQ(a.body.find("xxx"), std::string::npos) << "the long line is gone";
+
+    // Declining keeps the text unsent and named.
+    s.press(Key::F6);
+    ASSERT_TRUE(s.showText("Enter subject      -->")) << t.screen();
+    t.send("Long again\r");
+    ASSERT_TRUE(s.showText("Enter distribution (empty for none) -->")) << t.screen();
+    t.send("\r");
+    ASSERT_TRUE(s.showText("Edit again (y/n)?")) << t.screen();
+    t.send("n");
+    ASSERT_TRUE(s.showText("Nothing was sent. Press any key.")) << t.screen();
+    std::vector<std::string> left = e2e::filesIn(tmp);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(t.screen().find("Your text is kept in " + tmp.file(left[0])), std::string::npos);
+    EXPECT_NE(tmp.read(left[0]).find(std::string(999, 'x') + "\n"), std::string::npos);
+    t.send(" ");
+    EXPECT_EQ(e2e::highWater(inn, group), 2);
     EXPECT_EQ(s.quit(), 0);
 }
 
@@ -160,10 +262,10 @@ TEST_F(PostingInn, AFailingEditorKeepsTheTextAndNamesIt) {
     e2e::Session s(etc, {inn.address(), "-n"}, e);
     auto& t = s.term();
     startPosting(s);
-    ASSERT_TRUE(s.showText("Enter distribution -->")) << t.screen();
-    t.send("world\r");
     ASSERT_TRUE(s.showText("Enter subject      -->")) << t.screen();
     t.send("Lost?\r");
+    ASSERT_TRUE(s.showText("Enter distribution (empty for none) -->")) << t.screen();
+    t.send("world\r");
     ASSERT_TRUE(s.showText("Nothing was sent. Press any key.")) << t.screen();
     std::string screen = t.screen();
     EXPECT_NE(
@@ -188,10 +290,10 @@ TEST_F(PostingInn, AnArticleTheServerRejectsStaysInItsFile) {
     e2e::Session s(etc, {inn.address(), "-n"}, env(editor));
     auto& t = s.term();
     startPosting(s);
-    ASSERT_TRUE(s.showText("Enter distribution -->")) << t.screen();
-    t.send("world\r");
     ASSERT_TRUE(s.showText("Enter subject      -->")) << t.screen();
     t.send("Typo in the group\r");
+    ASSERT_TRUE(s.showText("Enter distribution (empty for none) -->")) << t.screen();
+    t.send("world\r");
     ASSERT_TRUE(s.showText("Continue with POST (y/n) ?")) << t.screen();
     t.send("y");
     ASSERT_TRUE(s.showText("posting failed.  Press a key.")) << t.screen();
@@ -240,6 +342,40 @@ TEST(PostingFake, ARefusedPostSendsNothingAndKeepsTheText) {
     EXPECT_EQ(std::find(after.begin(), after.end(), "Newsgroups: g.refusing"), after.end());
     EXPECT_NE(tmp.read(editor.fileName().substr(tmp.path().size() + 1)).find("Kept text\n"),
               std::string::npos);
+}
+
+TEST(PostingFake, TheMessageIdThatTheServerRecommendsGoesInTheArticle) {
+    testsupport::FakeNntp server;
+    server.on({.prefix = "GROUP g.ids", .reply = "211 1 1 1 g.ids\r\n"});
+    server.on({.prefix = "XHDR subject 1-1",
+               .reply = testsupport::FakeNntp::block("221 subjects", {"1 Only"})});
+    server.on({.prefix = "POST",
+               .reply = "340 Ok, recommended message-ID <rec.1@fake.test>\r\n",
+               .dataReply = "240 article received <rec.1@fake.test>\r\n"});
+    e2e::TempDir etc, tmp;
+    etc.write("news.grp", "g.ids\n");
+    FakeEditor editor({"Text\n"});
+    e2e::Session s(etc, {server.address(), "-n"},
+                   {{"VELKEDITOR", editor.command()},
+                    {"VELKUSER", "me@velk.test"},
+                    {"VELKDISTRIBUTION", "world"},
+                    {"VELKSIGNATURE", kUnset},
+                    {"TMPDIR", tmp.path()}});
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus("g.ids", 1, 1))) << t.screen();
+    s.press(Key::F6);
+    ASSERT_TRUE(s.showText("Enter subject      -->")) << t.screen();
+    t.send("Identified\r");
+    ASSERT_TRUE(s.showText("Continue with POST (y/n) ?")) << t.screen();
+    t.send("y");
+    ASSERT_TRUE(s.showText("posted ok. Press a key.")) << t.screen();
+    t.send(" ");
+    ASSERT_EQ(server.articles(0).size(), 1u);
+    std::string article = std::regex_replace(server.articles(0)[0], std::regex("\r\n"), "\n");
+    e2e::SplitArticle a = e2e::splitArticle(article);
+    EXPECT_EQ(e2e::headerOf(a.headers, "Message-ID"), "<rec.1@fake.test>") << a.headers;
+    EXPECT_EQ(a.body, "Text\n");
+    EXPECT_EQ(s.quit(), 0);
 }
 
 } // namespace

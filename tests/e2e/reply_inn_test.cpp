@@ -127,7 +127,7 @@ TEST_F(ReplyInn, DecliningTheQuoteAndThePostSendsNothing) {
     EXPECT_EQ(s.quit(), 0);
 }
 
-TEST_F(ReplyInn, MailReplyGoesToTheAuthorAsOneArgumentWithTheMessageOnStandardInput) {
+TEST_F(ReplyInn, MailReplyGoesToTheAuthorsBareAddressWithTheMessageOnStandardInput) {
     from = "ann@author.test (Ann Author)";
     inn.post(group,
              {{{"Subject", "Mail me"}, {"From", from}, {"Message-ID", "<m" + parentId.substr(2)}},
@@ -156,14 +156,68 @@ TEST_F(ReplyInn, MailReplyGoesToTheAuthorAsOneArgumentWithTheMessageOnStandardIn
     t.send(" ");
     ASSERT_TRUE(s.showText("Please answer by mail")) << t.screen();
 
-    EXPECT_EQ(mailer.arguments(), "-i\n-f\nTester <tester@velk.test>\n--\n" + from + "\n");
+    EXPECT_EQ(mailer.arguments(), "-i\n-f\ntester@velk.test\n--\nann@author.test\n")
+        << "bare addresses only";
     std::string date = e2e::headerOf(mailer.message(), "Date");
     EXPECT_FALSE(date.empty());
+    std::string id = "<m" + parentId.substr(2);
     EXPECT_EQ(mailer.message(), "Date: " + date + "\nTo: " + from +
                                     "\nFrom: Tester <tester@velk.test>\nSubject: Re: Mail me\n"
-                                    "In-Reply-To: <m" +
-                                    parentId.substr(2) + "\n\nThanks!\n");
+                                    "In-Reply-To: " +
+                                    id + "\nReferences: " + id + "\n\nThanks!\n")
+        << "an ASCII mail has no MIME headers";
     EXPECT_TRUE(e2e::filesIn(tmp).empty());
+    s.press(Key::Esc);
+    EXPECT_EQ(s.quit(), 0);
+}
+
+TEST_F(ReplyInn, MailReplyGoesToReplyToWithEncodedNamesAndAUtf8Body) {
+    const std::string replyTo = "=?UTF-8?Q?J=C3=B6rg?= <joerg@list.test>, \"Doe, Jo\" <jo@x.test>";
+    inn.post(group, {{{"Subject", "=?ISO-8859-1?Q?Gr=FC=DFe?="},
+                      {"From", from},
+                      {"Reply-To", replyTo},
+                      {"Message-ID", "<r" + parentId.substr(2)},
+                      {"References", "<root.1@velk.test>"},
+                      {"Content-Type", "text/plain; charset=ISO-8859-1"}},
+                     "Sch\xF6ne\tGr\xFC\xDF"
+                     "e\n"});
+    FakeEditor editor({"Danke sch\xC3\xB6n!\n"});
+    FakeMailer mailer;
+    auto e = env(editor);
+    e.push_back({"PATH", mailer.path()});
+    e.push_back({"VELKUSER", "T\xC3\xA9ster <tester@velk.test>"});
+    e2e::Session s(etc, {inn.address(), "-n"}, e);
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus(group, 2, 1))) << t.screen();
+    s.press(Key::Down);
+    s.press(Key::F2);
+    ASSERT_TRUE(s.showText("Gr\xC3\xBC\xC3\x9F"
+                           "e"))
+        << t.screen();
+    s.press(Key::F6);
+    ASSERT_TRUE(s.showText("Enter to           -->")) << t.screen();
+    t.send("\r");
+    ASSERT_TRUE(s.showText("Would you like to load the news")) << t.screen();
+    t.send("y");
+    ASSERT_TRUE(s.showText("Continue with MAIL (y/n)?")) << t.screen();
+    t.send("y");
+    ASSERT_TRUE(s.showText("Press a key to continue")) << t.screen();
+    t.send(" ");
+    ASSERT_TRUE(s.showText("Sch\xC3\xB6ne")) << "the article again: " << t.screen();
+
+    EXPECT_EQ(mailer.arguments(), "-i\n-f\ntester@velk.test\n--\njoerg@list.test\njo@x.test\n");
+    std::string id = "<r" + parentId.substr(2);
+    std::string date = e2e::headerOf(mailer.message(), "Date");
+    EXPECT_EQ(mailer.message(), "Date: " + date + "\nTo: " + replyTo +
+                                    "\nFrom: =?UTF-8?Q?T=C3=A9ster?= <tester@velk.test>\n"
+                                    "Subject: Re: =?ISO-8859-1?Q?Gr=FC=DFe?=\nIn-Reply-To: " +
+                                    id + "\nReferences: <root.1@velk.test> " + id +
+                                    "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
+                                    "Content-Transfer-Encoding: 8bit\n\nDanke sch\xC3\xB6n!\nIn  " +
+                                    id + "  " + from +
+                                    " writes:\n| Sch\xC3\xB6ne\tGr\xC3\xBC\xC3\x9F"
+                                    "e\n");
+    EXPECT_EQ(e2e::filesIn(tmp), std::vector<std::string>{});
     s.press(Key::Esc);
     EXPECT_EQ(s.quit(), 0);
 }
@@ -185,7 +239,7 @@ TEST_F(ReplyInn, ATypedRecipientBeginningWithADashStaysARecipient) {
     t.send("y");
     ASSERT_TRUE(s.showText("Press a key to continue")) << t.screen();
     t.send(" ");
-    EXPECT_EQ(mailer.arguments(), "-i\n-f\nTester <tester@velk.test>\n--\n-oQ/tmp/x@evil.test\n");
+    EXPECT_EQ(mailer.arguments(), "-i\n-f\ntester@velk.test\n--\n-oQ/tmp/x@evil.test\n");
     EXPECT_NE(mailer.message().find("To: -oQ/tmp/x@evil.test\n"), std::string::npos);
     EXPECT_NE(mailer.message().find("\n\nHi.\n" + quote('|')), std::string::npos)
         << mailer.message();
@@ -225,6 +279,81 @@ TEST_F(ReplyInn, AMailerThatIsMissingOrFailsLeavesTheTextNamed) {
         s.press(Key::Esc);
         EXPECT_EQ(s.quit(), 0);
     }
+}
+
+TEST_F(ReplyInn, FollowUpGoesToTheGroupThatFollowupToNames) {
+    inn.post(group, {{{"Newsgroups", group + "," + second},
+                      {"Subject", "Redirected"},
+                      {"From", from},
+                      {"Followup-To", second}},
+                     "Answer elsewhere\n"});
+    FakeEditor editor({"Over here.\n"});
+    e2e::Session s(etc, {inn.address(), "-n"}, env(editor));
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus(group, 2, 1))) << t.screen();
+    s.press(Key::Down);
+    s.press(Key::F2);
+    ASSERT_TRUE(s.showText("Answer elsewhere")) << t.screen();
+    s.press(Key::F2);
+    ASSERT_TRUE(s.showText("Would you like to load the news")) << t.screen();
+    t.send("n");
+    ASSERT_TRUE(s.showText("Continue with REPLY (y/n)?")) << t.screen();
+    t.send("y");
+    ASSERT_TRUE(s.showText("posted ok. Press a key.")) << t.screen();
+    t.send(" ");
+    EXPECT_EQ(e2e::headerOf(editor.composed(), "Newsgroups"), second);
+    EXPECT_EQ(e2e::highWater(inn, group), 2) << "nothing new in the first group";
+    long posted = e2e::highWater(inn, second);
+    ASSERT_EQ(posted, 3) << "the follow-up went to the named group";
+    e2e::SplitArticle a = e2e::splitArticle(e2e::articleByNumber(inn, second, posted));
+    EXPECT_EQ(e2e::headerOf(a.headers, "Newsgroups"), second);
+    EXPECT_EQ(a.body, "Over here.\n");
+    s.press(Key::Esc);
+    EXPECT_EQ(s.quit(), 0);
+}
+
+TEST_F(ReplyInn, FollowupToPosterAsksToMailAndNeverPosts) {
+    inn.post(group, {{{"Subject", "Mail only"},
+                      {"From", from},
+                      {"Message-ID", "<fp" + parentId.substr(2)},
+                      {"Followup-To", "poster"}},
+                     "Answer me privately\n"});
+    FakeEditor editor({"Private answer.\n"});
+    FakeMailer mailer;
+    auto e = env(editor);
+    e.push_back({"PATH", mailer.path()});
+    e2e::Session s(etc, {inn.address(), "-n"}, e);
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus(group, 2, 1))) << t.screen();
+    s.press(Key::Down);
+    s.press(Key::F2);
+    ASSERT_TRUE(s.showText("Answer me privately")) << t.screen();
+    for (bool mail : {false, true}) {
+        s.press(Key::F2);
+        ASSERT_TRUE(s.showText("Answer by mail instead (y/n)?")) << t.screen();
+        EXPECT_NE(t.screen().find("The author asks for answers by mail (Followup-To: poster)."),
+                  std::string::npos);
+        t.send(mail ? "y" : "n");
+        if (!mail) {
+            ASSERT_TRUE(s.showText("Answer me privately")) << t.screen();
+            EXPECT_FALSE(editor.ran());
+            continue;
+        }
+        ASSERT_TRUE(s.showText("Enter to           -->")) << t.screen();
+        t.send("\r");
+        ASSERT_TRUE(s.showText("Would you like to load the news")) << t.screen();
+        t.send("n");
+        ASSERT_TRUE(s.showText("Continue with MAIL (y/n)?")) << t.screen();
+        t.send("y");
+        ASSERT_TRUE(s.showText("Press a key to continue")) << t.screen();
+        t.send(" ");
+        ASSERT_TRUE(s.showText("Answer me privately")) << t.screen();
+    }
+    EXPECT_EQ(mailer.arguments(), "-i\n-f\ntester@velk.test\n--\nann@author.test\n");
+    EXPECT_NE(mailer.message().find("\nSubject: Re: Mail only\n"), std::string::npos);
+    EXPECT_EQ(e2e::highWater(inn, group), 2) << "nothing was posted";
+    s.press(Key::Esc);
+    EXPECT_EQ(s.quit(), 0);
 }
 
 } // namespace

@@ -106,6 +106,25 @@ TEST(FollowUpHeader, CopiesGroupsAndDistributionAndThreadsByReferences) {
                   newsreaderId() + "\n\n");
 }
 
+TEST(FollowUpHeader, GoesToTheGroupsOfFollowupTo) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Followup-To: comp.b\n", "Newsgroups: comp.b\n"},
+        {"Followup-To: comp.b,\n comp.c\n", "Newsgroups: comp.b, comp.c\n"},
+        {"Followup-To: \n", "Newsgroups: comp.a,comp.b\n"},
+        {"", "Newsgroups: comp.a,comp.b\n"},
+    };
+    for (const auto& [followUpTo, groups] : cases) {
+        std::string raw = received("Newsgroups: comp.a,comp.b\nSubject: s\n" + followUpTo);
+        std::string h = *followUpHeader(raw, me);
+        EXPECT_EQ(h.substr(0, h.find('\n') + 1), groups) << followUpTo;
+        EXPECT_FALSE(followUpToPoster(raw)) << followUpTo;
+    }
+    for (const char* poster : {"Followup-To: poster\n", "FOLLOWUP-TO:  Poster \n"})
+        EXPECT_TRUE(followUpToPoster(received(std::string("Subject: s\n") + poster))) << poster;
+    EXPECT_FALSE(followUpToPoster(received("Subject: s\n\nFollowup-To: poster\n")))
+        << "a body line is no header";
+}
+
 TEST(FollowUpHeader, LeavesOutWhatTheArticleLacks) {
     std::string h = *followUpHeader(received("Subject: Solo\n"), me);
     EXPECT_EQ(h.substr(0, h.find('\n', h.find('\n') + 1) + 1),
@@ -117,18 +136,22 @@ TEST(FollowUpHeader, LeavesOutWhatTheArticleLacks) {
 }
 
 TEST(MailReplyHeader, AddressesTheRecipientAndNamesTheParent) {
-    std::string raw = received("Subject: Question\nFrom: A <a@x>\nMessage-ID: <q@x>\n");
+    std::string raw = received("Subject: Question\nFrom: A <a@x>\nMessage-ID: <q@x>\n"
+                               "References: <r1@x>\n <r2@x>\n");
     EXPECT_EQ(mailReplyHeader(raw, "A <a@x>", me),
               "Date: Tue, 22 Dec 26 02:07:31\nTo: A <a@x>\nFrom: Me <me@example.com>\n"
-              "Subject: Re: Question\nIn-Reply-To: <q@x>\n\n");
+              "Subject: Re: Question\nIn-Reply-To: <q@x>\nReferences: <r1@x> <r2@x> <q@x>\n\n");
     EXPECT_EQ(mailReplyHeader(received("Newsgroups: g\n"), "", me),
               "Date: Tue, 22 Dec 26 02:07:31\nTo: \nFrom: Me <me@example.com>\n\n");
 }
 
-TEST(ReplyRecipient, IsTypedOrTheWholeFromValue) {
+TEST(ReplyRecipient, IsTypedOrTheWholeReplyToOrFromValue) {
     std::string raw = received("From: a@x.test (A. Author)\n");
     EXPECT_EQ(replyRecipient(raw, "b@y.test"), "b@y.test");
     EXPECT_EQ(replyRecipient(raw, ""), "a@x.test (A. Author)");
+    EXPECT_EQ(
+        replyRecipient(received("From: a@x.test\nReply-To: List <l@x.test>,\n c@x.test\n"), ""),
+        "List <l@x.test>, c@x.test");
     EXPECT_EQ(replyRecipient(received("Subject: s\n"), ""), "") << "no From line";
     EXPECT_EQ(replyRecipient(received("From:   \n"), ""), std::nullopt);
 }

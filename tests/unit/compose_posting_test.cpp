@@ -25,6 +25,23 @@ struct EncodeCase {
     std::string sent;
 };
 
+TEST(WithMessageId, AddsTheIdAtTheEndOfTheHeadersUnlessThereIsOne) {
+    const std::string id = "<rec@x>";
+    const std::pair<std::string, std::string> cases[] = {
+        {"Subject: s\n\nbody\n", "Subject: s\nMessage-ID: <rec@x>\n\nbody\n"},
+        {"Subject: s\r\nX: y\r\n\r\nbody\r\n",
+         "Subject: s\r\nX: y\r\nMessage-ID: <rec@x>\n\r\nbody\r\n"},
+        {"Subject: headers only", "Subject: headers only\nMessage-ID: <rec@x>\n"},
+        {"\nbody\n", "Message-ID: <rec@x>\n\nbody\n"},
+        {"Subject: s\nmessage-id: <own@x>\n\nb\n", "Subject: s\nmessage-id: <own@x>\n\nb\n"},
+        {"Subject: s\n\nMessage-ID: in the body\n",
+         "Subject: s\nMessage-ID: <rec@x>\n\nMessage-ID: in the body\n"},
+    };
+    for (const auto& [text, sent] : cases)
+        EXPECT_EQ(withMessageId(text, id), sent) << text;
+    EXPECT_EQ(withMessageId("Subject: s\n\nb\n", ""), "Subject: s\n\nb\n");
+}
+
 TEST(EncodeArticle, EndsEveryLineWithCrLfAndDotStuffs) {
     const EncodeCase cases[] = {
         {"lone LF", "a\nb\n", "a\r\nb\r\n.\r\n"},

@@ -41,10 +41,9 @@ TEST(ShellQuoted, SurvivesTheShell) {
     EXPECT_EQ(d.read("out"), odd);
 }
 
-TEST(MailerArguments, KeepEveryValueOneArgumentAndEndOptions) {
-    EXPECT_EQ(
-        mailerArguments("sendmail", "Me <me@x>", "-oi@evil (A B)"),
-        (std::vector<std::string>{"sendmail", "-i", "-f", "Me <me@x>", "--", "-oi@evil (A B)"}));
+TEST(MailerArguments, EndOptionsBeforeTheRecipients) {
+    EXPECT_EQ(mailerArguments("sendmail", "me@x", {"-oi@evil", "b@x"}),
+              (std::vector<std::string>{"sendmail", "-i", "-f", "me@x", "--", "-oi@evil", "b@x"}));
 }
 
 // A stand-in mailer that records its arguments and its standard input.
@@ -75,11 +74,11 @@ TEST_F(Mailer, GetsTheMessageOnStandardInputAndTheArguments) {
     setenv("VELKSENDMAIL", recorder(0).c_str(), 1);
     std::string message = d.write("message", "To: a@x\n\nHello\n");
     testing::internal::CaptureStdout();
-    ProgramResult r = sendViaMailer(message, "me@x", "-a@x (A)");
+    ProgramResult r = sendViaMailer(message, "me@x", {"-a@x", "b@x"});
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sending via sendmail...Please be patient\n");
     EXPECT_TRUE(r.ok());
     EXPECT_EQ(r.output, "mailer says hello\n");
-    EXPECT_EQ(d.read("args"), "-i\n-f\nme@x\n--\n-a@x (A)\n");
+    EXPECT_EQ(d.read("args"), "-i\n-f\nme@x\n--\n-a@x\nb@x\n");
     EXPECT_EQ(d.read("stdin"), "To: a@x\n\nHello\n");
 }
 
@@ -87,9 +86,9 @@ TEST_F(Mailer, ThatFailsOrIsMissingIsReported) {
     setenv("VELKSENDMAIL", recorder(75).c_str(), 1);
     std::string message = d.write("message", "x\n");
     testing::internal::CaptureStdout();
-    ProgramResult failed = sendViaMailer(message, "me@x", "a@x");
+    ProgramResult failed = sendViaMailer(message, "me@x", {"a@x"});
     setenv("VELKSENDMAIL", d.file("no-such-mailer").c_str(), 1);
-    ProgramResult missing = sendViaMailer(message, "me@x", "a@x");
+    ProgramResult missing = sendViaMailer(message, "me@x", {"a@x"});
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(failed.started);
     EXPECT_EQ(failed.status, 75);
