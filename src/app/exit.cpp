@@ -13,19 +13,12 @@
 
 namespace {
 
-std::mutex noteLock;
-std::string exitNote;
 bool keepMarks = false;
 const std::thread::id uiThread = std::this_thread::get_id();
 
 void printSafe(std::string_view text) {
     std::string safe = terminalSafe(text);
     fwrite(safe.data(), 1, safe.size(), stdout);
-}
-
-std::string currentNote() {
-    std::lock_guard<std::mutex> g(noteLock);
-    return exitNote;
 }
 
 // The network layer's errors: on the user-interface thread, a connection
@@ -73,11 +66,6 @@ void keepMarksOnExit(bool keep) {
     keepMarks = keep;
 }
 
-void setExitNote(std::string_view note) {
-    std::lock_guard<std::mutex> g(noteLock);
-    exitNote = note;
-}
-
 void exitProcess(int status, std::string_view message) {
     static bool leaving = false;
     if (leaving) _exit(1); // a failure on the way out
@@ -88,7 +76,7 @@ void exitProcess(int status, std::string_view message) {
         status = 1;
     }
     printSafe(message);
-    printSafe(currentNote());
+    printSafe(exitNote());
     fflush(stdout);
     closeConnections();
     _exit(status);

@@ -13,10 +13,6 @@ void installExitPaths();
 // longer).
 void keepMarksOnExit(bool keep);
 
-// A line printed after the message should the process end meanwhile (the
-// file that holds the user's text while it is being posted); empty: none.
-void setExitNote(std::string_view note);
-
 // Restores the terminal, prints the message (so it stays readable in the
 // shell), closes the connections and ends with the status. With the marks
 // kept, news.grp is written first, and a failed write makes the status 1.

@@ -7,11 +7,10 @@
 
 #include "app/exit.h"
 #include "app/signals.h"
+#include "console/console.h"
 #include "reader/reader.h"
 
 namespace {
-
-std::atomic<bool> interruptsPass{false};
 
 // How long the user-interface thread may take to answer a request to end
 // before the signal path ends the process itself.
@@ -32,7 +31,7 @@ void waitForSignal() {
     sigset_t set = terminationSet();
     int received = 0;
     while (sigwait(&set, &received) != 0 ||
-           (interruptsPass && (received == SIGINT || received == SIGQUIT))) {
+           (interruptsPass() && (received == SIGINT || received == SIGQUIT))) {
     }
     requestExit(1, "");
     std::this_thread::sleep_for(watchdogDelay);
@@ -46,8 +45,4 @@ void handleTerminationSignals() {
     sigset_t set = terminationSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread(waitForSignal).detach();
-}
-
-void passInterrupts(bool pass) {
-    interruptsPass = pass;
 }

@@ -4,7 +4,3 @@
 
 // Call first in main, before any other thread exists.
 void handleTerminationSignals();
-
-// While another program has the terminal, the interrupt and quit keys are
-// meant for it: velk lets SIGINT and SIGQUIT pass instead of ending.
-void passInterrupts(bool pass);

@@ -8,10 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/exit.h"
-#include "app/signals.h"
 #include "compose/private.h"
 #include "console/console.h"
+#include "reader/reader.h"
 
 extern char** environ;
 

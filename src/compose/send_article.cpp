@@ -2,10 +2,10 @@
 // NNTP wants it.
 #include <strings.h>
 
-#include "app/exit.h"
 #include "compose/private.h"
 #include "console/console.h"
 #include "nntp/nntp.h"
+#include "reader/reader.h"
 
 namespace {
 

@@ -96,6 +96,11 @@ bool pumpMessages(int timeoutMs);
 // Waits for `fd` to be readable: 1 when it is, 0 when `timeoutMs` passed,
 // -1 when the user pressed Esc, 2 when something else happened first.
 int waitReadable(int fd, int timeoutMs);
+// While another program has the terminal, the interrupt and quit keys are
+// meant for it: velk lets SIGINT and SIGQUIT pass instead of ending.
+void passInterrupts(bool pass);
+bool interruptsPass();
+
 // What to do when the terminal goes away (the app ends velk).
 void setTerminalLossHandler(void (*handler)());
 // A program that has the terminal (an editor) and is ended with velk.

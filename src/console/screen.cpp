@@ -324,6 +324,16 @@ bool pumpMessages(int timeoutMs) {
     return t.messages;
 }
 
+std::atomic<bool> interruptsArePassed{false};
+
+void passInterrupts(bool pass) {
+    interruptsArePassed = pass;
+}
+
+bool interruptsPass() {
+    return interruptsArePassed;
+}
+
 void setForegroundChild(pid_t pid) {
     std::lock_guard<std::recursive_mutex> g(consoleLock);
     foregroundChild = pid;

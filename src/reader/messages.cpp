@@ -55,6 +55,21 @@ std::vector<GroupRequest> snapshot() {
 
 } // namespace
 
+namespace {
+std::mutex noteLock;
+std::string note;
+} // namespace
+
+void setExitNote(std::string_view text) {
+    std::lock_guard<std::mutex> g(noteLock);
+    note = text;
+}
+
+std::string exitNote() {
+    std::lock_guard<std::mutex> g(noteLock);
+    return note;
+}
+
 void setExitRoutine(ExitRoutine routine) {
     exitRoutine = routine;
 }

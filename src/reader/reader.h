@@ -69,6 +69,12 @@ void setExitRoutine(ExitRoutine routine);
 // waits (at once when it is this thread).
 void requestExit(int status, const std::string& message);
 
+// A line printed after the message should the process end meanwhile (the
+// file that holds the user's text while it is being edited or posted);
+// empty: none. Safe from any thread.
+void setExitNote(std::string_view note);
+std::string exitNote();
+
 // Takes the posted messages; called by the event loop. While an exchange
 // is under way (`idle` false) only exit requests are acted on.
 void takeMessages(bool idle);

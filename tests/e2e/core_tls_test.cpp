@@ -22,9 +22,8 @@ std::string groupWith(int count, const std::string& stem) {
     inn.createGroup(name);
     std::vector<Article> batch;
     for (int i = 1; i <= count; ++i)
-        batch.push_back({{{"Subject", "Subject number " + std::to_string(i)}}, "body " +
-                                                                                   std::to_string(i) +
-                                                                                   "\n"});
+        batch.push_back({{{"Subject", "Subject number " + std::to_string(i)}},
+                         "body " + std::to_string(i) + "\n"});
     inn.postMany(name, batch);
     return name;
 }

@@ -93,7 +93,8 @@ void StallingProxy::relay(int client, int index) {
             ssize_t n = recv(server, buf, sizeof buf, 0);
             if (n <= 0) break;
             size_t first = static_cast<size_t>(n);
-            if (!paused && passed + n > afterBytes_) first = static_cast<size_t>(afterBytes_ - passed);
+            if (!paused && passed + n > afterBytes_)
+                first = static_cast<size_t>(afterBytes_ - passed);
             if (!sendAll(client, buf, first)) break;
             if (first < static_cast<size_t>(n)) {
                 paused = stalled_ = true;
