@@ -1,26 +1,30 @@
-// One news.grp line: what parseSubscriptionLine makes of any line is
-// written back by formatSubscriptionLine as a line that parses the same,
-// and a line velk writes parses back to the group and ranges it was made of.
+// One news.grp line: what parseSubscriptionLine makes of any line has its
+// ranges in canonical form (ascending, separate) and is written back by
+// formatSubscriptionLine as a line that parses the same, and a line velk
+// writes parses back to the group and ranges it was made of.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <limits>
 
 #include "files/files.h"
 #include "fuzz_support.h"
 
 namespace {
 
-Subscription fromParsed(const SubscriptionLine& parsed) {
-    Subscription s;
-    s.name = parsed.name;
-    s.readRanges = parsed.ranges;
-    return s;
+bool canonical(const std::vector<ReadRange>& ranges) {
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        if (ranges[i].low > ranges[i].high || ranges[i].low < 0) return false;
+        if (i > 0 && ranges[i].low - 1 <= ranges[i - 1].high) return false;
+    }
+    return true;
 }
 
 void checkAnyLine(const std::string& line) {
     SubscriptionLine parsed = parseSubscriptionLine(line);
+    fuzz::check(canonical(parsed.ranges), "the ranges of a line are not canonical");
     // A name that ends the line in a CR ("x\r 1", the lone number dropped)
     // loses it as a line end: debris, not a group.
     if (!parsed.name.empty() && parsed.name.back() == '\r' && parsed.ranges.empty()) return;
-    std::string written = formatSubscriptionLine(fromParsed(parsed));
+    std::string written = formatSubscriptionLine(parsed.name, parsed.ranges);
     SubscriptionLine again = parseSubscriptionLine(written);
     fuzz::check(again.name == parsed.name && again.ranges == parsed.ranges,
                 "a written line parses differently");
@@ -31,17 +35,22 @@ bool isNameByte(char c) {
 }
 
 void checkWrittenLine(FuzzedDataProvider& in) {
-    Subscription s;
+    SubscriptionLine s;
+    // Canonical ranges over the whole number type: velk writes no others.
     size_t ranges = in.ConsumeIntegralInRange<size_t>(0, 20);
-    for (size_t i = 0; i < ranges; ++i) {
-        long low = in.ConsumeIntegralInRange<long>(0, 0x7fffffff);
-        s.readRanges.push_back({low, in.ConsumeIntegralInRange<long>(0, 0x7fffffff)});
+    ArticleNumber next = 0;
+    const ArticleNumber top = std::numeric_limits<ArticleNumber>::max();
+    for (size_t i = 0; i < ranges && next <= top - 2; ++i) {
+        ArticleNumber low = in.ConsumeIntegralInRange<ArticleNumber>(next, top - 2);
+        ArticleNumber high = in.ConsumeIntegralInRange<ArticleNumber>(low, top - 2);
+        s.ranges.push_back({low, high});
+        next = high + 2;
     }
     for (char c : in.ConsumeRemainingBytesAsString())
         if (isNameByte(c)) s.name += c;
     if (s.name.empty()) s.name = "misc.test";
-    SubscriptionLine parsed = parseSubscriptionLine(formatSubscriptionLine(s) + "\n");
-    fuzz::check(parsed.name == s.name && parsed.ranges == s.readRanges,
+    SubscriptionLine parsed = parseSubscriptionLine(formatSubscriptionLine(s.name, s.ranges) + "\n");
+    fuzz::check(parsed.name == s.name && parsed.ranges == s.ranges,
                 "a subscription does not survive its own line");
 }
 

@@ -5,10 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${VELK_SKIP_INSTALL:-}" != 1 ]; then bash scripts/install-deps.sh; fi
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELK_BENCH=ON
-cmake --build build-bench -j"$(nproc)" --target loader_bench memory_bench catalogue_bench headers_bench decode_bench
+cmake --build build-bench -j"$(nproc)" --target loader_bench memory_bench catalogue_bench headers_bench decode_bench read_ranges_bench
 build-bench/bench/loader_bench 200 100
 build-bench/bench/memory_bench 100000
 build-bench/bench/headers_bench 100000
+build-bench/bench/read_ranges_bench 200000 80000
 build-bench/bench/decode_bench 100000
 # The same comparison in instructions, which a busy machine does not blur.
 if command -v valgrind >/dev/null; then

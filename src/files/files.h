@@ -19,13 +19,16 @@ struct ReadRange {
 // missing) or, with ETC unset or empty, $HOME/.velk/ (created when missing).
 std::string etcPath(std::string_view name);
 
-// Read ranges of one group, ascending; ranges added here never overlap or
-// touch. Ranges read from news.grp are taken as they stand.
-void markRead(std::vector<ReadRange>& ranges, ArticleNumber n);
-// A whole run as one range, merged with its neighbours.
+// Read ranges of one group: ascending, never overlapping or touching, so
+// that isRead is a binary search. Marking a run of numbers [low, high] adds
+// one range, merged with its neighbours; low above high marks nothing.
 void markRead(std::vector<ReadRange>& ranges, ArticleNumber low, ArticleNumber high);
+void markRead(std::vector<ReadRange>& ranges, ArticleNumber n);
 bool isRead(const std::vector<ReadRange>& ranges, ArticleNumber n);
 void skipLeadingReadRange(const std::vector<ReadRange>& ranges, ArticleNumber& first);
+// Brings ranges from elsewhere (a file, another line of it) into that form:
+// sorted, empty ones dropped, overlapping and touching ones merged.
+void normaliseReadRanges(std::vector<ReadRange>& ranges);
 
 struct SubscriptionLine {
     std::string name;

@@ -27,10 +27,6 @@ size_t skipBlanks(std::string_view s, size_t i) {
     return i;
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 std::string_view chomp(std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
@@ -63,17 +59,22 @@ SubscriptionLine parseSubscriptionLine(std::string_view line) {
     SubscriptionLine out;
     size_t end = skipWord(line, skipBlanks(line, 0));
     out.name = std::string(line.substr(0, end)); // leading blanks stay part of the name
-    size_t i = end;
+    size_t i = skipBlanks(line, end);
     while (i < line.size()) {
-        i = skipBlanks(line, i);
-        if (i >= line.size() || !isDigit(line[i])) break;
-        long low = leadingNumber(line.substr(i));
-        i = skipBlanks(line, skipWord(line, i));
-        if (i >= line.size()) break; // a number without partner is dropped
-        ArticleNumber high = leadingNumber(line.substr(i));
-        i = skipWord(line, i);
-        out.ranges.push_back({low, high});
+        size_t lowEnd = skipWord(line, i);
+        size_t highStart = skipBlanks(line, lowEnd);
+        if (highStart >= line.size()) break; // a number without partner is dropped
+        size_t highEnd = skipWord(line, highStart);
+        // A pair that is not two plain numbers (a sign, other text, more
+        // digits than the number type holds) is dropped whole: read as
+        // something else it would mark other articles read.
+        ReadRange r;
+        if (parseArticleNumber(line.substr(i, lowEnd - i), r.low) &&
+            parseArticleNumber(line.substr(highStart, highEnd - highStart), r.high))
+            out.ranges.push_back(r);
+        i = skipBlanks(line, highEnd);
     }
+    normaliseReadRanges(out.ranges);
     return out;
 }
 

@@ -1,6 +1,7 @@
 // Read ranges: a group's read articles kept as ascending, separate ranges.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <set>
 
@@ -102,6 +103,137 @@ TEST(ReadRanges, RandomMarksKeepTheListCanonical) {
             }
         }
         for (long n = 0; n <= 61; ++n)
+            ASSERT_EQ(isRead(r, n), marked.count(n) == 1) << "article " << n;
+    }
+}
+
+struct RunCase {
+    const char* name;
+    Ranges before;
+    ArticleNumber low, high;
+    Ranges after;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MarkRunTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(MarkRunTest, MarksTheRunAsOneRange) {
+    Ranges r = GetParam().before;
+    markRead(r, GetParam().low, GetParam().high);
+    EXPECT_EQ(r, GetParam().after);
+}
+
+constexpr ArticleNumber top = std::numeric_limits<ArticleNumber>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadRanges, MarkRunTest,
+    ::testing::Values(
+        RunCase{"IntoAnEmptyList", {}, 2, 1999999999, {{2, 1999999999}}},
+        RunCase{"LowAboveHighMarksNothing", {{1, 3}}, 9, 8, {{1, 3}}},
+        RunCase{"SingleNumber", {{1, 3}}, 7, 7, {{1, 3}, {7, 7}}},
+        RunCase{"BeforeEverything", {{10, 12}}, 1, 5, {{1, 5}, {10, 12}}},
+        RunCase{"TouchingTheNextFromBelow", {{10, 12}}, 1, 9, {{1, 12}}},
+        RunCase{"TouchingThePreviousFromAbove", {{1, 4}, {20, 30}}, 5, 9, {{1, 9}, {20, 30}}},
+        RunCase{"BridgingTwoRanges", {{1, 4}, {10, 12}}, 5, 9, {{1, 12}}},
+        RunCase{"SwallowingSeveral",
+                {{1, 2}, {5, 6}, {8, 9}, {12, 14}, {40, 41}},
+                4,
+                13,
+                {{1, 2}, {4, 14}, {40, 41}}},
+        RunCase{"InsideOneChangesNothing", {{1, 20}}, 5, 9, {{1, 20}}},
+        RunCase{"CoveringOneWhole", {{5, 6}}, 1, 10, {{1, 10}}},
+        RunCase{"BetweenWithoutTouching", {{1, 2}, {20, 22}}, 5, 9, {{1, 2}, {5, 9}, {20, 22}}},
+        RunCase{"BeyondThirtyTwoBits",
+                {{1, 5}},
+                2999999990LL,
+                3000000001LL,
+                {{1, 5}, {2999999990LL, 3000000001LL}}},
+        RunCase{"UpToTheLargestNumber", {{top - 1, top}}, top - 5, top - 2, {{top - 5, top}}},
+        RunCase{"FromZero", {{2, 3}}, 0, 1, {{0, 3}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadRanges, IsReadAtTheEndsOfTheNumberType) {
+    const Ranges r = {{0, 0}, {top, top}};
+    EXPECT_TRUE(isRead(r, 0));
+    EXPECT_TRUE(isRead(r, top));
+    EXPECT_FALSE(isRead(r, 1));
+    EXPECT_FALSE(isRead(r, top - 1));
+    EXPECT_FALSE(isRead(r, -1));
+}
+
+// Runs and single numbers in any order, checked against the plain set of
+// numbers marked: the list stays canonical and isRead agrees everywhere.
+TEST(ReadRanges, RandomRunsAgreeWithASetOfNumbers) {
+    std::mt19937 rng(2718);
+    for (int round = 0; round < 300; ++round) {
+        Ranges r;
+        std::set<ArticleNumber> marked;
+        std::uniform_int_distribution<ArticleNumber> start(1, 200);
+        std::uniform_int_distribution<ArticleNumber> length(-2, 12);
+        for (int i = 0; i < 40; ++i) {
+            ArticleNumber low = start(rng), high = low + length(rng);
+            markRead(r, low, high);
+            for (ArticleNumber n = low; n <= high; ++n)
+                marked.insert(n);
+            for (size_t k = 1; k < r.size(); ++k)
+                ASSERT_GT(r[k].low, r[k - 1].high + 1) << "ranges touch or overlap";
+        }
+        for (ArticleNumber n = 0; n <= 215; ++n)
+            ASSERT_EQ(isRead(r, n), marked.count(n) == 1) << "article " << n;
+    }
+}
+
+struct NormaliseCase {
+    const char* name;
+    Ranges before;
+    Ranges after;
+};
+
+void PrintTo(const NormaliseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NormaliseTest : public ::testing::TestWithParam<NormaliseCase> {};
+
+TEST_P(NormaliseTest, GivesTheCanonicalForm) {
+    Ranges r = GetParam().before;
+    normaliseReadRanges(r);
+    EXPECT_EQ(r, GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadRanges, NormaliseTest,
+    ::testing::Values(
+        NormaliseCase{"AlreadyCanonical", {{1, 4}, {6, 9}}, {{1, 4}, {6, 9}}},
+        NormaliseCase{"Empty", {}, {}},
+        NormaliseCase{"Unsorted", {{20, 30}, {1, 4}, {8, 9}}, {{1, 4}, {8, 9}, {20, 30}}},
+        NormaliseCase{"Overlapping", {{1, 10}, {5, 20}}, {{1, 20}}},
+        NormaliseCase{"Touching", {{1, 4}, {5, 9}}, {{1, 9}}},
+        NormaliseCase{"Contained", {{1, 100}, {20, 30}, {40, 50}}, {{1, 100}}},
+        NormaliseCase{"Repeated", {{3, 3}, {3, 3}}, {{3, 3}}},
+        NormaliseCase{"LowAboveHighDropped", {{9, 1}, {3, 4}}, {{3, 4}}},
+        NormaliseCase{"AtTheLargestNumber", {{top, top}, {top - 1, top - 1}}, {{top - 1, top}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Normalised ranges from any list answer like the set of their numbers.
+TEST(ReadRanges, RandomListsNormaliseToTheirSetOfNumbers) {
+    std::mt19937 rng(31415);
+    std::uniform_int_distribution<ArticleNumber> number(0, 120);
+    for (int round = 0; round < 300; ++round) {
+        Ranges r(static_cast<size_t>(number(rng) % 15));
+        std::set<ArticleNumber> marked;
+        for (ReadRange& range : r) {
+            range = {number(rng), number(rng)};
+            for (ArticleNumber n = range.low; n <= range.high; ++n)
+                marked.insert(n);
+        }
+        normaliseReadRanges(r);
+        for (size_t k = 1; k < r.size(); ++k)
+            ASSERT_GT(r[k].low, r[k - 1].high + 1);
+        for (ArticleNumber n = -1; n <= 121; ++n)
             ASSERT_EQ(isRead(r, n), marked.count(n) == 1) << "article " << n;
     }
 }

@@ -107,7 +107,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"TabsSeparate", "alt.test\t1\t5", "alt.test", {{1, 5}}},
         ParseCase{"TrailingBlanks", "alt.test 1 5  ", "alt.test", {{1, 5}}},
         ParseCase{"TextAfterTheNameEndsTheRanges", "alt.test x 1 2", "alt.test", {}},
-        ParseCase{"EmptyLine", "", "", {}}),
+        ParseCase{"EmptyLine", "", "", {}},
+        ParseCase{
+            "NumbersBeyond32Bits", "g 2999999990 3000000001", "g", {{2999999990LL, 3000000001LL}}},
+        ParseCase{"OverflowingPairIsDropped",
+                  "g 1 5 7 99999999999999999999 20 30",
+                  "g",
+                  {{1, 5}, {20, 30}}},
+        ParseCase{"NumberWithTextIsDropped", "g 12x 15 20 30", "g", {{20, 30}}},
+        ParseCase{"SignedNumberIsDropped", "g -5 3 +7 9 20 30", "g", {{20, 30}}},
+        ParseCase{
+            "UnsortedAndOverlappingAreMerged", "g 20 30 1 4 5 9 25 40", "g", {{1, 9}, {20, 40}}},
+        ParseCase{"LowAboveHighIsDropped", "g 9 1 3 4", "g", {{3, 4}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FormatSubscriptionLine, NameThenRanges) {
