@@ -1,6 +1,7 @@
-// news.grp as a whole: any file is read into the table as its lines say,
-// written back through news.tmp, and what velk wrote reads back into the
-// same table.
+// news.grp as a whole: any file is read as its lines say (a group listed
+// twice is one group), written back through news.tmp, and what velk wrote
+// reads back the same.
+#include <algorithm>
 #include <cstring>
 
 #include "files/files.h"
@@ -8,25 +9,10 @@
 
 namespace {
 
-struct Table {
-    std::vector<SubscriptionLine> groups;
-    std::vector<std::string> surplus;
-};
-
-void resetTable() {
-    int n = subscriptions.count.load();
-    for (int i = 0; i < n; ++i) {
-        subscriptions.slots[static_cast<size_t>(i)].name.clear();
-        subscriptions.slots[static_cast<size_t>(i)].readRanges.clear();
-    }
-    subscriptions.count = 0;
-    subscriptions.surplusLines.clear();
-}
-
 // The file's lines as the reader sees them: whole lines, each ending at a
 // NUL as C strings do, without the line end.
-Table expectedTable(std::string_view file) {
-    Table t;
+SubscriptionFile expectedFile(std::string_view file) {
+    SubscriptionFile t;
     while (!file.empty()) {
         size_t lineEnd = std::min(file.find('\n'), file.size() - 1);
         size_t take = lineEnd + 1;
@@ -36,26 +22,43 @@ Table expectedTable(std::string_view file) {
         while (!piece.empty() && (piece.back() == '\n' || piece.back() == '\r'))
             piece.remove_suffix(1);
         if (piece.empty()) continue;
-        if (t.groups.size() < size_t{maxSubscriptions})
-            t.groups.push_back(parseSubscriptionLine(piece));
-        else
-            t.surplus.emplace_back(piece);
+        SubscriptionLine parsed = parseSubscriptionLine(piece);
+        auto same = std::find_if(t.groups.begin(), t.groups.end(),
+                                 [&](const SubscriptionLine& g) { return g.name == parsed.name; });
+        if (same != t.groups.end()) {
+            // A group listed again: its ranges join the first line's.
+            same->ranges.insert(same->ranges.end(), parsed.ranges.begin(), parsed.ranges.end());
+            normaliseReadRanges(same->ranges);
+        } else if (t.groups.size() < size_t{maxSubscriptions}) {
+            t.groups.push_back(std::move(parsed));
+        } else {
+            t.surplusLines.emplace_back(piece);
+        }
     }
     return t;
 }
 
-void checkTable(const Table& t, const char* what) {
-    fuzz::check(subscriptions.count.load() == static_cast<int>(t.groups.size()), what);
-    for (size_t i = 0; i < t.groups.size(); ++i) {
-        const Subscription& s = subscriptions.slots[i];
-        fuzz::check(s.name == t.groups[i].name && s.readRanges == t.groups[i].ranges, what);
-    }
-    fuzz::check(subscriptions.surplusLines == t.surplus, what);
+void checkSame(const SubscriptionFile& got, const SubscriptionFile& expected, const char* what) {
+    fuzz::check(!got.refused && got.groups.size() == expected.groups.size(), what);
+    for (size_t i = 0; i < expected.groups.size(); ++i)
+        fuzz::check(got.groups[i].name == expected.groups[i].name &&
+                        got.groups[i].ranges == expected.groups[i].ranges,
+                    what);
+    fuzz::check(got.surplusLines == expected.surplusLines, what);
+}
+
+std::string fileText(const SubscriptionFile& f) {
+    std::string text;
+    for (const SubscriptionLine& g : f.groups)
+        text += formatSubscriptionLine(g.name, g.ranges) + '\n';
+    for (const std::string& line : f.surplusLines)
+        text += line + '\n';
+    return text;
 }
 
 // A name that ends the line in a CR (from "x\r 1", its lone number
 // dropped) loses the CR as a line end when read back: debris, not a group.
-bool endsInCarriageReturn(const Table& t) {
+bool endsInCarriageReturn(const SubscriptionFile& t) {
     for (const SubscriptionLine& g : t.groups)
         if (!g.name.empty() && g.name.back() == '\r' && g.ranges.empty()) return true;
     return false;
@@ -72,18 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& etc = fuzz::scratchEtc();
     std::string_view file(reinterpret_cast<const char*>(data), size);
     fuzz::writeFile(etc + "news.grp", file);
-    resetTable();
-    readSubscriptionFile();
-    Table expected = expectedTable(file);
-    checkTable(expected, "the table differs from the file's lines");
+    SubscriptionFile expected = expectedFile(file);
+    SubscriptionFile read = readSubscriptionFile();
+    checkSame(read, expected, "what is read differs from the file's lines");
 
-    fuzz::check(writeSubscriptionFile(), "writing news.grp failed");
+    fuzz::check(replaceSubscriptionFile(fileText(read)), "writing news.grp failed");
     std::string written, unused;
     fuzz::check(fuzz::readFile(etc + "news.grp", written), "news.grp gone after writing");
     fuzz::check(!fuzz::readFile(etc + "news.tmp", unused), "news.tmp left behind");
     if (endsInCarriageReturn(expected)) return 0;
-    resetTable();
-    readSubscriptionFile();
-    checkTable(expected, "velk does not read back the file it wrote");
+    checkSame(readSubscriptionFile(), expected, "velk does not read back the file it wrote");
     return 0;
 }

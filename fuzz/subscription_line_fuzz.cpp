@@ -49,7 +49,8 @@ void checkWrittenLine(FuzzedDataProvider& in) {
     for (char c : in.ConsumeRemainingBytesAsString())
         if (isNameByte(c)) s.name += c;
     if (s.name.empty()) s.name = "misc.test";
-    SubscriptionLine parsed = parseSubscriptionLine(formatSubscriptionLine(s.name, s.ranges) + "\n");
+    SubscriptionLine parsed =
+        parseSubscriptionLine(formatSubscriptionLine(s.name, s.ranges) + "\n");
     fuzz::check(parsed.name == s.name && parsed.ranges == s.ranges,
                 "a subscription does not survive its own line");
 }

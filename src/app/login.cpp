@@ -1,8 +1,9 @@
 #include "app/login.h"
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "console/console.h"
 #include "files/files.h"
@@ -36,23 +37,78 @@ bool askForLogin(std::string& user, std::string& password, const std::string& co
     return !user.empty();
 }
 
+// The file holds a password: only a regular file of the user's own that
+// no one else may read is used. A FIFO or a device is never opened in a way
+// that could block start-up.
+bool readAuthFile(const std::string& path, std::string& text) {
+    struct stat st;
+    FileRead got = readRegularFile(path, text, st);
+    if (got == FileRead::missing) return false;
+    std::string why;
+    if (got == FileRead::notRegular)
+        why = " is " + fileKind(st) + ", not a file, so velk does not use it.\n";
+    else if (got == FileRead::failed)
+        why = std::string(" cannot be read (") + strerror(errno) + "), so velk does not use it.\n";
+    else if (st.st_uid != getuid())
+        why = " belongs to another user, so velk does not use it.\n";
+    else if (st.st_mode & (S_IRWXG | S_IRWXO))
+        why = " may be read or changed by others, so velk does not use it (chmod 600 " + path +
+              ").\n";
+    if (why.empty()) return true;
+    print(path + why);
+    return false;
+}
+
+struct AuthLine {
+    std::string_view server, user, password;
+};
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view nextWord(std::string_view& rest) {
+    size_t i = 0;
+    while (i < rest.size() && isBlank(rest[i]))
+        ++i;
+    size_t end = i;
+    while (end < rest.size() && !isBlank(rest[end]))
+        ++end;
+    std::string_view word = rest.substr(i, end - i);
+    rest.remove_prefix(end);
+    return word;
+}
+
+// "server user password": the password is the rest of the line after the
+// blanks that follow the user, blanks inside and at its end included; only
+// the line end (LF, or CR LF) is not part of it.
+AuthLine authLine(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    AuthLine out;
+    out.server = nextWord(line);
+    out.user = nextWord(line);
+    size_t from = 0;
+    while (from < line.size() && isBlank(line[from]))
+        ++from;
+    out.password = line.substr(from);
+    return out;
+}
+
 } // namespace
 
 bool loginFromFile(std::string_view server, std::string& user, std::string& password) {
-    std::string path = etcPath("news.auth");
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
-    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
-        print(path + " may be read by others, so velk does not use it (chmod 600 " + path + ").\n");
-        return false;
-    }
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name;
-        if (!(fields >> name >> user >> password)) continue;
-        if (name == server || name == hostOf(server)) return true;
+    std::string path = etcPath("news.auth"), text;
+    if (!readAuthFile(path, text)) return false;
+    for (std::string_view rest = text; !rest.empty();) {
+        size_t end = rest.find('\n');
+        AuthLine line = authLine(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (line.password.empty()) continue;
+        if (line.server == server || line.server == hostOf(server)) {
+            user = line.user;
+            password = line.password;
+            return true;
+        }
     }
     user.clear();
     password.clear();

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         fputs(message.c_str(), stdout);
         return 1;
     }
-    loadSubscriptions();
+    if (!loadSubscriptions()) return 1;
     // From here on every way out keeps the read marks.
     keepMarksOnExit(true);
     setReceiveWait(waitForServer);

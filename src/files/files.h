@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 #include "nntp/nntp.h"
@@ -40,11 +41,23 @@ std::string formatSubscriptionLine(std::string_view name, const std::vector<Read
 // Writes all of `text` to the file; false on a short write or any error.
 bool writeAll(int fd, std::string_view text);
 
+// Reads a whole file that must be a regular one; a FIFO, a directory or a
+// device is reported as such without being read (or blocking). `st` holds
+// the file's status when there is a file; errno tells why `failed`.
+enum class FileRead { read, missing, notRegular, failed };
+FileRead readRegularFile(const std::string& path, std::string& text, struct stat& st);
+// "a directory", "a FIFO" ... for messages about a file that is not regular.
+std::string fileKind(const struct stat& st);
+
 // news.grp as read: at most maxSubscriptions groups, the lines beyond them
-// kept verbatim to be written back. A missing file is an empty one.
+// kept verbatim to be written back. A missing file is an empty one. A file
+// that is there but cannot be read (not a regular file, or an error) is
+// `refused`, with a message printed: velk must not start then, or the file
+// it writes at the end would take the place of the user's marks.
 struct SubscriptionFile {
     std::vector<SubscriptionLine> groups;
     std::vector<std::string> surplusLines;
+    bool refused = false;
 };
 SubscriptionFile readSubscriptionFile();
 // Replaces news.grp atomically through news.tmp with the text; on any

@@ -1,9 +1,10 @@
 // news.grp: one line per group, the name and then " low high" per range.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "files/files.h"
 #include "nntp/nntp.h"
@@ -40,6 +41,48 @@ void syncDirectory(const std::string& path) {
     fsync(fd);
     close(fd);
 }
+
+// The file's lines into groups, in file order. Whole lines, however long:
+// velk writes a line per group, and a group with many read ranges makes a
+// long one.
+class GroupCollector {
+  public:
+    explicit GroupCollector(SubscriptionFile& file) : file_(file) {}
+
+    void add(std::string_view line) {
+        if (line.empty()) return; // an empty name would end the file early when written back
+        SubscriptionLine parsed = parseSubscriptionLine(line);
+        // Group names are case-sensitive: only the same bytes are the same group.
+        auto known = index_.find(parsed.name);
+        if (known != index_.end()) {
+            mergeInto(file_.groups[known->second].ranges, parsed.ranges);
+            return;
+        }
+        if (file_.groups.size() >= static_cast<size_t>(maxSubscriptions)) {
+            keepSurplus(line);
+            return;
+        }
+        index_.emplace(parsed.name, file_.groups.size());
+        file_.groups.push_back(std::move(parsed));
+    }
+
+  private:
+    static void mergeInto(std::vector<ReadRange>& to, const std::vector<ReadRange>& from) {
+        to.insert(to.end(), from.begin(), from.end());
+        normaliseReadRanges(to);
+    }
+
+    void keepSurplus(std::string_view line) {
+        if (file_.surplusLines.empty())
+            printf("news.grp holds more than %d groups: velk reads the first %d and keeps the "
+                   "rest in the file.\n",
+                   maxSubscriptions, maxSubscriptions);
+        file_.surplusLines.emplace_back(line);
+    }
+
+    SubscriptionFile& file_;
+    std::unordered_map<std::string, size_t> index_;
+};
 
 } // namespace
 
@@ -90,25 +133,33 @@ std::string formatSubscriptionLine(std::string_view name, const std::vector<Read
 }
 
 SubscriptionFile readSubscriptionFile() {
-    // Whole lines, however long: velk writes a line per group, and a group
-    // with many read ranges makes a long one.
     SubscriptionFile file;
-    std::ifstream f(etcPath("news.grp"), std::ios::binary);
-    if (!f) return file;
-    std::string text;
-    while (std::getline(f, text)) {
+    std::string path = etcPath("news.grp"), text;
+    struct stat st;
+    switch (readRegularFile(path, text, st)) {
+    case FileRead::missing:
+        return file;
+    case FileRead::notRegular:
+        printf("%s is %s, not a file: velk does not start, so that nothing replaces it.\n",
+               path.c_str(), fileKind(st).c_str());
+        file.refused = true;
+        return file;
+    case FileRead::failed:
+        printf("Cannot read %s (%s): velk does not start, so that nothing replaces it.\n",
+               path.c_str(), strerror(errno));
+        file.refused = true;
+        return file;
+    case FileRead::read:
+        break;
+    }
+    GroupCollector groups(file);
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         // A NUL ends the line's text, as it always has for a C string.
-        std::string_view line = chomp(std::string_view(text).substr(0, text.find('\0')));
-        if (line.empty()) continue; // an empty name would end the file early when written back
-        if (file.groups.size() >= static_cast<size_t>(maxSubscriptions)) {
-            if (file.surplusLines.empty())
-                printf("news.grp holds more than %d groups: velk reads the first %d and keeps the "
-                       "rest in the file.\n",
-                       maxSubscriptions, maxSubscriptions);
-            file.surplusLines.emplace_back(line);
-            continue;
-        }
-        file.groups.push_back(parseSubscriptionLine(line));
+        groups.add(chomp(line.substr(0, line.find('\0'))));
     }
     return file;
 }

@@ -29,9 +29,10 @@ extern SubscriptionTable subscriptions;
 extern int startInSubscriptions;
 extern int skipNewGroupCheck;
 
-// news.grp into the table; a group listed twice keeps its first slot, and
-// the later line's read ranges are added to it.
-void loadSubscriptions();
+// news.grp into the table (a group listed twice in news.grp is one group).
+// False when news.grp is there but was refused (the message is printed):
+// velk must not start then.
+[[nodiscard]] bool loadSubscriptions();
 // Writes news.grp now. A failure is remembered: the process then ends with
 // status 1; saveProblem says it to the user.
 bool saveSubscriptions();

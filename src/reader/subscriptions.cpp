@@ -23,27 +23,19 @@ std::string fileText() {
     return text;
 }
 
-void addRanges(std::vector<ReadRange>& to, const std::vector<ReadRange>& from) {
-    for (const ReadRange& r : from)
-        markRead(to, r.low, r.high);
-}
-
 } // namespace
 
-void loadSubscriptions() {
+bool loadSubscriptions() {
     SubscriptionFile file = readSubscriptionFile();
+    if (file.refused) return false;
     for (SubscriptionLine& line : file.groups) {
-        int slot = findSubscription(line.name);
-        if (slot >= 0) {
-            addRanges(subscriptions[slot].readRanges, line.ranges);
-            continue;
-        }
         Subscription s;
         s.name = std::move(line.name);
         s.readRanges = std::move(line.ranges);
         subscriptions.slots.push_back(std::move(s));
     }
     subscriptions.surplusLines = std::move(file.surplusLines);
+    return true;
 }
 
 bool saveSubscriptions() {

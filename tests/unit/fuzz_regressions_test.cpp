@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include "files/files.h"
-#include "reader/reader.h"
 #include "mime/mime.h"
 #include "nntp/nntp.h"
+#include "reader/reader.h"
 #include "screens/article_view.h"
 
 namespace {
@@ -147,7 +147,7 @@ TEST_F(OwnNewsGrp, GroupWithThousandsOfRangesReadsBackWhole) {
     std::vector<ReadRange> written = s.readRanges;
     ASSERT_TRUE(saveSubscriptions());
     clearTable();
-    loadSubscriptions();
+    ASSERT_TRUE(loadSubscriptions());
     ASSERT_EQ(subscriptions.count(), 1);
     EXPECT_EQ(subscriptions.slots[0].name, "comp.sparse");
     EXPECT_EQ(subscriptions.slots[0].readRanges, written);

@@ -130,13 +130,13 @@ TEST(FormatSubscriptionLine, NameThenRanges) {
 }
 
 TEST_F(NewsGrpFile, MissingFileLeavesTheTableEmpty) {
-    loadSubscriptions();
+    ASSERT_TRUE(loadSubscriptions());
     EXPECT_EQ(subscriptions.count(), 0);
 }
 
 TEST_F(NewsGrpFile, RoundTripKeepsNamesOrderAndRanges) {
     writeFile(path("news.grp"), "comp.lang.c 1 5\r\nalt.test\nmisc.misc 1 10 20 30\n");
-    loadSubscriptions();
+    ASSERT_TRUE(loadSubscriptions());
     ASSERT_EQ(subscriptions.count(), 3);
     EXPECT_EQ(subscriptions.slots[0].name, "comp.lang.c");
     EXPECT_EQ(subscriptions.slots[1].name, "alt.test");
@@ -151,7 +151,7 @@ TEST_F(NewsGrpFile, RoundTripKeepsNamesOrderAndRanges) {
     EXPECT_FALSE(fs::exists(path("news.tmp")));
 
     resetTable();
-    loadSubscriptions();
+    ASSERT_TRUE(loadSubscriptions());
     ASSERT_EQ(subscriptions.count(), 3);
     EXPECT_EQ(subscriptions.slots[0].name, "comp.lang.c");
     EXPECT_EQ(subscriptions.slots[0].readRanges, (Ranges{{1, 6}}));
@@ -163,7 +163,7 @@ TEST_F(NewsGrpFile, RoundTripKeepsNamesOrderAndRanges) {
 
 TEST_F(NewsGrpFile, NameOnlyLineIsWrittenBackAsTheName) {
     writeFile(path("news.grp"), "alt.test\n");
-    loadSubscriptions();
+    ASSERT_TRUE(loadSubscriptions());
     ASSERT_TRUE(saveSubscriptions());
     EXPECT_EQ(readFile(path("news.grp")), "alt.test\n");
 }
@@ -172,7 +172,7 @@ TEST_F(NewsGrpFile, NameOnlyLineIsWrittenBackAsTheName) {
 // empty name, which would lose every group after it.
 TEST_F(NewsGrpFile, EmptyLinesAreSkippedAndLaterGroupsSurvive) {
     writeFile(path("news.grp"), "a.one 1 2\n\n\r\nb.two\n\nc.three 4 4\n");
-    loadSubscriptions();
+    ASSERT_TRUE(loadSubscriptions());
     ASSERT_EQ(subscriptions.count(), 3);
     EXPECT_EQ(subscriptions.slots[1].name, "b.two");
     EXPECT_EQ(subscriptions.slots[2].name, "c.three");
@@ -187,7 +187,7 @@ TEST_F(NewsGrpFile, LinesBeyondTheTableAreKeptUnchanged) {
     writeFile(path("news.grp"), text);
 
     testing::internal::CaptureStdout(); // the table-full notice
-    loadSubscriptions();
+    EXPECT_TRUE(loadSubscriptions());
     testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(subscriptions.count(), maxSubscriptions);
@@ -205,20 +205,89 @@ TEST_F(NewsGrpFile, OverlongLineIsReadWhole) {
     for (long n = 1; big.size() < 20000; n += 4)
         big += " " + std::to_string(n) + " " + std::to_string(n + 2);
     writeFile(path("news.grp"), big + "\nnext.group 1 2\n");
-    loadSubscriptions();
+    ASSERT_TRUE(loadSubscriptions());
     int n = subscriptions.count();
     ASSERT_EQ(n, 2);
     EXPECT_EQ(subscriptions.slots[0].name, "big.group");
     EXPECT_EQ(subscriptions.slots[0].readRanges.front(), (ReadRange{1, 3}));
-    EXPECT_EQ(formatSubscriptionLine(subscriptions.slots[0].name, subscriptions.slots[0].readRanges), big);
+    EXPECT_EQ(
+        formatSubscriptionLine(subscriptions.slots[0].name, subscriptions.slots[0].readRanges),
+        big);
     EXPECT_EQ(subscriptions.slots[1].name, "next.group");
     EXPECT_EQ(subscriptions.slots[1].readRanges, (Ranges{{1, 2}}));
+}
+
+// A group listed twice keeps one slot, the first; the later lines' read
+// ranges join it. Names differing in case are different groups.
+TEST_F(NewsGrpFile, GroupListedTwiceKeepsOneSlotWithTheRangesMerged) {
+    writeFile(path("news.grp"), "g 1 3\nh 1 1\ng 5 9 2 4\nG 7 7\ng 20 21\n");
+    ASSERT_TRUE(loadSubscriptions());
+    ASSERT_EQ(subscriptions.count(), 3);
+    EXPECT_EQ(subscriptions.slots[0].name, "g");
+    EXPECT_EQ(subscriptions.slots[0].readRanges, (Ranges{{1, 9}, {20, 21}}));
+    EXPECT_EQ(subscriptions.slots[1].name, "h");
+    EXPECT_EQ(subscriptions.slots[2].name, "G");
+    EXPECT_EQ(subscriptions.slots[2].readRanges, (Ranges{{7, 7}}));
+    ASSERT_TRUE(saveSubscriptions());
+    EXPECT_EQ(readFile(path("news.grp")), "g 1 9 20 21\nh 1 1\nG 7 7\n");
+}
+
+// A full table still takes a repeated group's marks into its slot rather
+// than keeping the line as one more beyond the table.
+TEST_F(NewsGrpFile, RepeatedGroupAfterAFullTableJoinsItsSlot) {
+    std::string text;
+    for (int i = 0; i < maxSubscriptions; ++i)
+        text += "group." + std::to_string(i) + "\n";
+    writeFile(path("news.grp"), text + "group.7 4 6\nextra.group 1 2\n");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(loadSubscriptions());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(subscriptions.count(), maxSubscriptions);
+    EXPECT_EQ(subscriptions.slots[7].readRanges, (Ranges{{4, 6}}));
+    EXPECT_EQ(subscriptions.surplusLines, std::vector<std::string>{"extra.group 1 2"});
+}
+
+// news.grp that is no regular file is never read (a FIFO would block the
+// start for good) and the start is refused: the file written at the end
+// would replace it and lose the marks it stands for.
+class NotARegularNewsGrp : public NewsGrpFile, public ::testing::WithParamInterface<const char*> {
+  protected:
+    void make(const std::string& kind) {
+        std::string grp = path("news.grp");
+        if (kind == "directory") fs::create_directory(grp);
+        if (kind == "FIFO") {
+            ASSERT_EQ(mkfifo(grp.c_str(), 0600), 0);
+        }
+        if (kind == "device") fs::create_symlink("/dev/null", grp);
+    }
+};
+
+TEST_P(NotARegularNewsGrp, IsRefusedWithAMessageNamingIt) {
+    make(GetParam());
+    testing::internal::CaptureStdout();
+    bool loaded = loadSubscriptions();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(out.find(path("news.grp") + " is a " + GetParam()), std::string::npos) << out;
+    EXPECT_EQ(subscriptions.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NewsGrp, NotARegularNewsGrp,
+                         ::testing::Values("directory", "FIFO", "device"));
+
+// A link to a regular file is read as the file: dotfile managers make those.
+TEST_F(NewsGrpFile, LinkToARegularFileIsRead) {
+    writeFile(path("real.grp"), "alt.test 1 5\n");
+    fs::create_symlink(path("real.grp"), path("news.grp"));
+    ASSERT_TRUE(loadSubscriptions());
+    ASSERT_EQ(subscriptions.count(), 1);
+    EXPECT_EQ(subscriptions.slots[0].readRanges, (Ranges{{1, 5}}));
 }
 
 TEST_F(NewsGrpFile, FailedWriteLeavesNewsGrpAsItWas) {
     const std::string original = "alt.test 1 5\n";
     writeFile(path("news.grp"), original);
-    loadSubscriptions();
+    ASSERT_TRUE(loadSubscriptions());
     markRead(0, 6);
     // news.tmp cannot be created as a file (permissions do not stop root).
     fs::create_directory(path("news.tmp"));
@@ -237,7 +306,7 @@ TEST_F(NewsGrpFile, FailedRenameRemovesNewsTmp) {
 TEST_F(NewsGrpFile, WriteIntoAMissingDirectoryFails) {
     ScopedEnv missing("ETC", (dir + "/absent/").c_str());
     writeFile(path("news.grp"), "alt.test\n");
-    loadSubscriptions(); // nothing there
+    ASSERT_TRUE(loadSubscriptions()); // nothing there
     EXPECT_FALSE(saveSubscriptions());
 }
 
