@@ -129,8 +129,9 @@ TEST(HostileInput, GarbageNewsGrpAndColoursStartWithoutLosingAnything) {
     EXPECT_EQ(s.quit(), 0);
     EXPECT_NE(s.term().screen().find("warning: missing colors in VELKCOLORS."), std::string::npos);
     std::string after = etc.read("news.grp");
-    // A word where a number belongs reads as 0; a number without partner goes.
-    EXPECT_NE(after.find("\n#!@ 5 0\n"), std::string::npos) << after.substr(0, 200);
+    // A word where a number belongs drops its pair, never read as another
+    // number; a number without partner goes.
+    EXPECT_NE(after.find("\n#!@\n"), std::string::npos) << after.substr(0, 200);
     EXPECT_NE(after.find("\ng.odd2 3 4\n"), std::string::npos) << after.substr(0, 200);
     EXPECT_NE(after.find(std::string(16383, 'n')), std::string::npos)
         << "a long line is kept, in pieces";
