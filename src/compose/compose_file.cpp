@@ -1,6 +1,7 @@
 // The composed file: private to the user, and never left behind unnamed.
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -15,9 +16,11 @@ std::string temporaryDirectory() {
 }
 
 ComposeFile::ComposeFile() : name_(temporaryDirectory() + "velk-XXXXXX") {
-    // mkstemp creates the file with mode 0600: drafts and mail stay private.
+    // mkostemp creates the file with mode 0600: drafts and mail stay
+    // private. The editor opens the file by its name; it does not inherit
+    // this descriptor.
     std::string templ = name_;
-    fd_ = mkstemp(name_.data());
+    fd_ = mkostemp(name_.data(), O_CLOEXEC);
     // The message then names where the file was meant to be.
     if (fd_ < 0) name_ = templ;
 }

@@ -13,7 +13,7 @@ constexpr size_t maxSignature = 64 * 1024;
 } // namespace
 
 SignatureProblem readSignature(const std::string& path, std::string& block) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return SignatureProblem::missing;
     std::string text;
     char buf[4096];

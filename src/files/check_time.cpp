@@ -22,7 +22,7 @@ bool isCheckTime(const std::string& text) {
 }
 
 std::optional<std::string> readCheckTime(const std::string& path) {
-    FILE* f = fopen(path.c_str(), "r");
+    FILE* f = fopen(path.c_str(), "re");
     if (!f) return std::nullopt;
     char buf[storedTimeCapacity + 1] = {};
     std::string text;
@@ -34,7 +34,7 @@ std::optional<std::string> readCheckTime(const std::string& path) {
 }
 
 bool writeCheckTime(const std::string& path, const std::string& text) {
-    FILE* f = fopen(path.c_str(), "w");
+    FILE* f = fopen(path.c_str(), "we");
     if (!f) return false;
     bool ok = fputs(text.c_str(), f) >= 0;
     return fclose(f) == 0 && ok;

@@ -80,12 +80,12 @@ bool takeRecords(RecordReader& in, CatalogueRows& rows, size_t limit) {
 } // namespace
 
 bool writeNewsAll(const CatalogueRows& rows) {
-    FILE* f = fopen(etcPath("news.all").c_str(), "wb");
+    FILE* f = fopen(etcPath("news.all").c_str(), "wbe");
     return f && writeRecordsAndClose(f, rows);
 }
 
 bool appendToNewsAll(const CatalogueRows& rows) {
-    FILE* f = fopen(etcPath("news.all").c_str(), "r+b");
+    FILE* f = fopen(etcPath("news.all").c_str(), "r+be");
     if (!f) return false;
     // The new records go over the end mark; a file without one is damaged
     // and will be rewritten by the next LIST.
@@ -97,7 +97,7 @@ bool appendToNewsAll(const CatalogueRows& rows) {
 }
 
 std::optional<CatalogueRows> readNewsAll(size_t limit) {
-    FILE* f = fopen(etcPath("news.all").c_str(), "rb");
+    FILE* f = fopen(etcPath("news.all").c_str(), "rbe");
     if (!f) return std::nullopt;
     CatalogueRows rows;
     RecordReader in(f);

@@ -36,7 +36,7 @@ std::string_view chomp(std::string_view line) {
 
 void syncDirectory(const std::string& path) {
     std::string dir = path.substr(0, path.rfind('/') + 1);
-    int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
     close(fd);

@@ -67,7 +67,8 @@ void printAddress(const addrinfo* ai) {
 }
 
 int newSocket(int family) {
-    int fd = socket(family, SOCK_STREAM, 0);
+    // Close-on-exec: the editor and the mailer must not hold the server.
+    int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -131,7 +132,7 @@ std::string_view withoutScheme(std::string_view server, TlsMode& mode) {
 } // namespace
 
 int connectAgain() {
-    int fd = socket(usedAddress.ss_family, SOCK_STREAM, 0);
+    int fd = socket(usedAddress.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
