@@ -4,6 +4,7 @@
 #include "compose/compose.h"
 #include "files/catalogue.h"
 #include "nntp/nntp.h"
+#include "reader/reader.h"
 #include "screens/group_list.h"
 #include "screens/screens.h"
 #include "screens/search.h"
@@ -35,11 +36,23 @@ void postToCursorGroup(const GroupList& list) {
     list.leaveLineMode();
 }
 
+// A group subscribed already is not marked again: the key line says so.
+bool subscribedAlready(const GroupList& list) {
+    std::string name(catalogue.rows[list.cursor()].substr(1));
+    if (findSubscription(name) < 0) return false;
+    showNotice("You are subscribed to " + name + " already. Press a key.");
+    beep(100, 100);
+    waitForKey();
+    list.redraw();
+    return true;
+}
+
 // False when the key leaves the list.
 bool act(GroupList& list, const Key& k) {
     if (list.move(k)) return true;
     if (k.is(keys::space) || k.is(keys::enter)) {
         if (list.count() == 0) return true;
+        if (subscribedAlready(list)) return true;
         list.toggleMark(true);
         list.apply(ListMove::down);
     } else if (k.isScan(keys::f1)) {

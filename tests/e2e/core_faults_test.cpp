@@ -211,6 +211,28 @@ TEST(CoreFaults, AGroupListedTwiceIsOneSubscription) {
     EXPECT_EQ(etc.read("news.grp"), "h\n");
 }
 
+// The all-groups list does not subscribe a group twice: it says so.
+TEST(CoreFaults, MarkingAGroupSubscribedAlreadySaysSo) {
+    FakeNntp server;
+    serveGroup(server, "211 1 1 1 g", {"1 one"});
+    server.on({.prefix = "LIST", .reply = FakeNntp::block("215 groups", {"g 1 1 y", "h 1 1 y"})});
+    e2e::TempDir etc;
+    etc.write("news.grp", "g\n");
+    e2e::Session s(etc, {server.address(), "-n"});
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(1, "1 one")) << t.screen();
+    s.press(Key::F4);
+    ASSERT_TRUE(s.show(1, " g")) << t.screen();
+    s.press(Key::Space);
+    ASSERT_TRUE(s.showText("You are subscribed to g already. Press a key.")) << t.screen();
+    s.press(Key::Down);
+    EXPECT_EQ(t.row(1), " g") << "not marked";
+    s.press(Key::F3);
+    ASSERT_TRUE(s.show(1, "1 one")) << t.screen();
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(etc.read("news.grp"), "g\n");
+}
+
 // Server text reaches the plain terminal through the same filter as the
 // screen: a greeting cannot retitle the user's terminal.
 TEST(CoreFaults, ServerTextOutsideTheScreenIsFiltered) {
