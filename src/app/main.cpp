@@ -48,6 +48,17 @@ int waitForServer(int fd) {
     return 0;
 }
 
+// Servers drop a connection idle for long (INN after 30 minutes): while
+// the user reads, the user's connection selects a group now and then.
+// Not while an exchange or a login waits for the user (a question asked
+// with connectionLock held, or inside a login).
+void keepServerAwake() {
+    std::unique_lock<std::mutex> g(connectionLock, std::try_to_lock);
+    if (!g.owns_lock() || foregroundConnection.loggingIn || subscriptions.count() < 1) return;
+    std::string line;
+    selectGroup(foregroundConnection, subscriptions[0].name, line);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +90,7 @@ int main(int argc, char** argv) {
     // From here on every way out keeps the read marks.
     keepMarksOnExit(true);
     setReceiveWait(waitForServer);
+    setIdleTimer(10 * 60 * 1000, keepServerAwake);
     openConnections(cl.serverHost);
     useLoginFor(cl.serverHost);
     print(greetServer() + "\n");

@@ -88,6 +88,9 @@ Key readKey();
 // while the user waits for something else, so that only what must not
 // wait (a request to end) is acted on then.
 void setMessageSource(int fd, void (*take)(bool idle));
+// The loop's timer: `work` runs when no key has come for `ms` while a key
+// is awaited (the server's keep-alive).
+void setIdleTimer(int ms, void (*work)());
 // Waits until something is posted.
 void waitForMessages();
 // Waits at most `timeoutMs` for posted messages (keys are not read); true

@@ -1,6 +1,8 @@
 // Full-screen output on ncursesw and keyboard input from the terminal.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +169,30 @@ bool readInput(int timeoutMs) {
     return !t.lost;
 }
 
+int idleMs = -1;
+void (*onIdle)() = nullptr;
+
+// A key wait with the idle timer: when no key comes for that long, the
+// timer's work is done and the wait goes on.
+bool waitForInput() {
+    using clock = std::chrono::steady_clock;
+    auto due = clock::now() + std::chrono::milliseconds(idleMs);
+    for (;;) {
+        int left = -1;
+        if (onIdle)
+            left = static_cast<int>(std::max<long>(
+                0,
+                std::chrono::duration_cast<std::chrono::milliseconds>(due - clock::now()).count()));
+        size_t before = input.size();
+        if (!readInput(left)) return false;
+        if (input.size() != before || resized || !onIdle) return true;
+        if (clock::now() >= due) {
+            onIdle();
+            due = clock::now() + std::chrono::milliseconds(idleMs);
+        }
+    }
+}
+
 } // namespace
 
 std::recursive_mutex& consoleMutex() {
@@ -308,6 +334,11 @@ bool waitTerminalLine() {
     return (p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
+void setIdleTimer(int ms, void (*work)()) {
+    idleMs = ms;
+    onIdle = work;
+}
+
 void setMessageSource(int fd, void (*take)(bool idle)) {
     messageFd = fd;
     takeMessages = take;
@@ -380,7 +411,7 @@ Key readKey() {
             input.erase(0, used);
             return key;
         }
-        if (input.empty() && !resized && !readInput(-1)) exitOnTerminalLoss();
+        if (input.empty() && !resized && !waitForInput()) exitOnTerminalLoss();
     }
 }
 

@@ -49,6 +49,8 @@ struct Connection {
     bool resendable = false;
     // The last read found the peer gone.
     bool peerClosed = false;
+    // A login is under way (its questions wait for the user).
+    bool loggingIn = false;
     // Atomic: the loader closes its connection while the exit routine may
     // run on the other thread.
     std::atomic<int> fd{-1};

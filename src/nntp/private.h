@@ -20,3 +20,5 @@ bool reopen(Connection& c);
 // AUTHINFO USER and PASS, asking again after a refusal; false when no
 // login can be had.
 bool logIn(Connection& c);
+// The same without marking the connection as logging in.
+bool logInAsked(Connection& c);

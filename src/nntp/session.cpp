@@ -85,6 +85,13 @@ void setCredentialSource(CredentialSource source) {
 }
 
 bool logIn(Connection& c) {
+    c.loggingIn = true;
+    bool ok = logInAsked(c);
+    c.loggingIn = false;
+    return ok;
+}
+
+bool logInAsked(Connection& c) {
     std::string complaint;
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::string user, password, answer;

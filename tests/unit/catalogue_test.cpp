@@ -187,3 +187,29 @@ TEST(Subscribing, AGroupSubscribedAlreadyKeepsItsSlot) {
 }
 
 } // namespace
+
+namespace {
+
+// A name from LIST is shown, sent in commands and kept in news.grp: no
+// byte in it may steer the terminal, C1 controls and broken UTF-8 included.
+TEST(GroupNames, OnlyNamesThatShowAsTheyAre) {
+    struct Case {
+        const char* name;
+        bool valid;
+    } cases[] = {{"comp.lang.c", true},
+                 {"de.alt.grüße", true},
+                 {"", false},
+                 {"a b", false},
+                 {"a\tb", false},
+                 {"a\x1b]0;x\x07", false},
+                 {"a\x7f", false},
+                 {"a\xc2\x9b", false},
+                 {"a\x9b", false},
+                 {"a\xc2\xa0"
+                  "b",
+                  true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(isGroupName(c.name), c.valid) << c.name;
+}
+
+} // namespace
