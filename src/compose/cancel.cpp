@@ -5,7 +5,6 @@
 #include "compose/private.h"
 #include "console/console.h"
 #include "nntp/nntp.h"
-#include "screens/article_view.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ void post(const std::string& message) {
 }
 
 void sendCancellation() {
-    CancelPlan plan = planCancel(articleView.raw);
+    CancelPlan plan = planCancel(shownArticle().raw);
     if (!plan.problem.empty()) return print(plan.problem);
     std::string user = senderAddress();
     if (user.empty()) return;
@@ -69,7 +68,8 @@ bool isOwnArticle(std::string_view fromValue, std::string_view user) {
     return !address.empty() && address == mailAddress(fromValue);
 }
 
-void cancelArticle() {
+void cancelArticle(const ShownArticle& article) {
+    showArticle(article);
     clearScreen(plainColor);
     showCursorAt(2, 0);
     if (askYes("Cancel ? Are you sure (y/n) ?\n")) {
@@ -78,5 +78,4 @@ void cancelArticle() {
         waitForKey();
     }
     hideCursor();
-    drawPage();
 }

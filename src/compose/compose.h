@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Composes a new article for the group in the editor and posts it. The
 // caller has cleared the screen and shown the cursor at row 2, and holds
@@ -11,10 +12,17 @@ void postNewArticle(const std::string& group);
 // Posts a prepared file (-p) as it stands; the exit status: 0 posted, 1 not.
 int postPreparedFile(const std::string& path);
 
-// On the article shown by the viewer (articleView). Each clears the screen
-// for its dialogue and ends with the page redrawn and the cursor hidden.
-// The caller of followUp holds connectionLock; cancelArticle asks for
-// confirmation and takes the lock itself; replyByMail needs no lock.
-void followUp();
-void replyByMail();
-void cancelArticle();
+// The article the viewer shows: as it came, and whether the user has it
+// in ROT13.
+struct ShownArticle {
+    std::string_view raw;
+    bool rotated = false;
+};
+
+// On the article shown. Each clears the screen for its dialogue and ends
+// with the cursor hidden; the caller redraws. The caller of followUp holds
+// connectionLock; cancelArticle asks for confirmation and takes the lock
+// itself; replyByMail needs no lock.
+void followUp(const ShownArticle& article);
+void replyByMail(const ShownArticle& article);
+void cancelArticle(const ShownArticle& article);

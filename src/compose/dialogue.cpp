@@ -3,7 +3,6 @@
 
 #include "compose/private.h"
 #include "console/console.h"
-#include "screens/article_view.h"
 
 std::string senderAddress() {
     if (auto user = environmentValue("VELKUSER")) return *user;
@@ -102,5 +101,18 @@ bool editedOrSaid(ComposeFile& f) {
 
 void offerQuote(ComposeFile& f) {
     if (askYes("Would you like to load the news that you are replying to (y/n) ?\n"))
-        f.write(quoteArticle(articleView.raw, quoteChar(getenv("VELKQUOTE")), articleView.rotated));
+        f.write(quoteArticle(shownArticle().raw, quoteChar(getenv("VELKQUOTE")),
+                             shownArticle().rotated));
+}
+
+namespace {
+ShownArticle shown;
+} // namespace
+
+void showArticle(const ShownArticle& article) {
+    shown = article;
+}
+
+const ShownArticle& shownArticle() {
+    return shown;
 }

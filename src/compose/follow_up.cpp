@@ -2,7 +2,6 @@
 #include "compose/compose.h"
 #include "compose/private.h"
 #include "console/console.h"
-#include "screens/article_view.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ const PostMessages followUpMessages = {
 
 void composeFollowUp() {
     // A reader does not post against the author's wish; mail is offered.
-    if (followUpToPoster(articleView.raw)) {
+    if (followUpToPoster(shownArticle().raw)) {
         print("The author asks for answers by mail (Followup-To: poster).\n");
         if (askYes("Answer by mail instead (y/n)? ")) {
             print("\n");
@@ -27,7 +26,7 @@ void composeFollowUp() {
     }
     std::string sender = senderAddress();
     if (sender.empty()) return;
-    auto header = followUpHeader(articleView.raw, composer(sender));
+    auto header = followUpHeader(shownArticle().raw, composer(sender));
     if (!header) return;
 
     ComposeFile f;
@@ -44,10 +43,10 @@ void composeFollowUp() {
 
 } // namespace
 
-void followUp() {
+void followUp(const ShownArticle& article) {
+    showArticle(article);
     clearScreen(plainColor);
     showCursorAt(2, 2);
     composeFollowUp();
     hideCursor();
-    drawPage();
 }

@@ -3,7 +3,6 @@
 #include "compose/private.h"
 #include "console/console.h"
 #include "mime/mime.h"
-#include "screens/article_view.h"
 
 namespace {
 
@@ -53,9 +52,9 @@ void composeMailReply() {
     if (sender.empty()) return;
     print("Leave empty for reply by mail to article's author ...\n\n");
     print("Enter to           --> ");
-    auto recipient = replyRecipient(articleView.raw, readLine(recipientCapacity));
+    auto recipient = replyRecipient(shownArticle().raw, readLine(recipientCapacity));
     if (!recipient) return;
-    auto header = mailReplyHeader(articleView.raw, *recipient, composer(sender));
+    auto header = mailReplyHeader(shownArticle().raw, *recipient, composer(sender));
     if (!header) return;
 
     ComposeFile f;
@@ -71,10 +70,10 @@ void composeMailReply() {
     if (askYes("\nContinue with MAIL (y/n)? ")) sendComposed(f, sender, *recipient);
 }
 
-void replyByMail() {
+void replyByMail(const ShownArticle& article) {
+    showArticle(article);
     clearScreen(plainColor);
     showCursorAt(2, 0);
     composeMailReply();
     hideCursor();
-    drawPage();
 }

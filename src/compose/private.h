@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "compose/compose.h"
+
 // Input fields keep their capacities; the texts built from them have none.
 constexpr size_t answerCapacity = 127;
 constexpr size_t recipientCapacity = 255;
@@ -195,6 +197,11 @@ bool closedOrSaid(ComposeFile& f);
 bool editedOrSaid(ComposeFile& f);
 // Asks whether to quote the shown article, and quotes it.
 void offerQuote(ComposeFile& f);
+
+// The article the public operations were given, for the steps of their
+// dialogues.
+void showArticle(const ShownArticle& article);
+const ShownArticle& shownArticle();
 
 // The cancel control message for the article as received, or the reason
 // there is none (the message to show).

@@ -5,7 +5,6 @@
 
 #include "compose/private.h"
 #include "mime/mime.h"
-#include "screens/article_view.h"
 
 namespace {
 

@@ -45,3 +45,6 @@ std::string encodeAddressList(std::string_view value);
 // The bare addresses of an address list read as RFC 5322 says (display
 // names and comments left out, the members of groups included).
 std::vector<std::string> bareAddresses(std::string_view value);
+
+// Letters a-z and A-Z turned by 13 places; applied twice, nothing changed.
+void rot13(std::string& line);

@@ -40,12 +40,3 @@ splitArticle(std::string_view text, int pageRows,
     if (static_cast<int>(lines.size()) < maxArticleLines - 1) lines.push_back(bottomRule);
     return lines;
 }
-
-void rot13(std::string& line) {
-    for (char& c : line) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>('a' + (c - 'a' + 13) % 26);
-        else if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>('A' + (c - 'A' + 13) % 26);
-    }
-}

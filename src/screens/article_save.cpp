@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "files/files.h"
+#include "mime/mime.h"
 #include "screens/article_view.h"
 
 namespace {

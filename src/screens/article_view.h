@@ -37,7 +37,6 @@ std::vector<std::string>
 splitArticle(std::string_view text, int pageRows,
              const std::function<void(const std::vector<std::string>&)>& firstPage);
 
-void rot13(std::string& line);
 void drawPage();
 void drawStatusAndKeys();
 

@@ -147,12 +147,22 @@ bool fetchArticle(const std::string& group, ArticleNumber number, std::string& b
 
 // "News added to file" stays on the key line until the next key, which
 // then acts as a command of its own.
+ShownArticle shown() {
+    return {v.raw, v.rotated};
+}
+
+// The dialogues of composition leave the screen to the viewer to redraw.
+void afterDialogue(void (*dialogue)(const ShownArticle&)) {
+    dialogue(shown());
+    drawPage();
+}
+
 void replyOnTheServer() {
     {
         std::lock_guard<std::mutex> lock(connectionLock);
-        followUp();
+        followUp(shown());
     }
-    hideCursor();
+    drawPage();
 }
 
 bool confirmAppend(const std::optional<std::string>& path, Key& next) {
@@ -186,9 +196,9 @@ int keyLoop() {
         else if (k.isScan(keys::f2))
             replyOnTheServer();
         else if (k.isScan(keys::f6))
-            replyByMail();
+            afterDialogue(replyByMail);
         else if (k.isScan(keys::f10))
-            cancelArticle();
+            afterDialogue(cancelArticle);
         else if (k.isScan(keys::f4))
             pending = confirmAppend(appendArticle(std::nullopt), next);
         else if (k.isScan(keys::f5))

@@ -1,6 +1,7 @@
 // An article's text as the server sent it to the viewer's display lines.
 #include <gtest/gtest.h>
 
+#include "mime/mime.h"
 #include "screens/article_view.h"
 
 namespace {
