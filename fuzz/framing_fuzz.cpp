@@ -10,8 +10,7 @@
 namespace {
 
 // The input's stream always ends with a terminator and a status line, so a
-// block is always complete and no read runs into the closed connection
-// (which would end the process).
+// block is always complete and no read runs into the closed connection.
 const std::string trailer = "\r\n.\r\n299 end\r\n";
 
 // Long lines past the cap are shortened on purpose; a stream with one
@@ -49,18 +48,26 @@ bool endsWith(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A 480 reply asks for a login; the loader's connection has none to give
-// and ends the process, as it should.
+// A 480 reply asks for a login; the loader's connection has none to give:
+// the connection fails as refused, and nothing more is read on it.
 bool endsTheLoader(const Connection& c, const Reference& ref) {
     return c.background && leadingNumber(ref.statusLine()) == 480;
 }
 
-void checkStatus(Connection& c, Reference& ref) {
+// False when the connection has ended.
+bool checkStatus(Connection& c, Reference& ref) {
+    bool refused = endsTheLoader(c, ref);
     std::string line;
     int code = readStatusLine(c, line);
     fuzz::check(line == ref.statusLine(), "status line differs from a whole reading");
-    fuzz::check(code == leadingNumber(line), "status code is not the line's number");
     ref.pos = ref.statusEnd();
+    if (refused) {
+        fuzz::check(code == 0 && c.error == NetError::refused, "a login asked of the loader");
+        return false;
+    }
+    fuzz::check(code == leadingNumber(line), "status code is not the line's number");
+    fuzz::check(c.error == NetError::none, "a whole status line reported as an error");
+    return true;
 }
 
 // One block read portion by portion, as the callers of a capped block do;
@@ -125,8 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t longest;
         int op = ops & 3;
         if (op == 0 || ref.blockEnd(longest) == std::string_view::npos) {
-            if (endsTheLoader(c, ref)) break;
-            checkStatus(c, ref);
+            if (!checkStatus(c, ref)) break;
         } else {
             checkBlock(c, ref, op == 3);
         }

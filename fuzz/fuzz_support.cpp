@@ -10,13 +10,16 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "app/exit.h"
+#include "console/console.h"
+#include "mime/mime.h"
+#include "reader/reader.h"
+#include "screens/headers_state.h"
 
 namespace fuzz {
 
 namespace {
 
-void abortOnExit() {
+void abortOnExit(int, const std::string&, bool) {
     fail("the process exit routine ran");
 }
 
@@ -40,9 +43,7 @@ uint32_t nextRandom(uint32_t& state) {
 } // namespace
 
 void trapExits() {
-    setExitHooks({.saveSubscriptions = nullptr,
-                  .restoreTerminal = abortOnExit,
-                  .closeConnections = nullptr});
+    setExitRoutine(abortOnExit);
 }
 
 const std::string& scratchEtc() {
@@ -82,6 +83,26 @@ void fail(const char* what) {
     abort();
 }
 
+void checkEntry(const ArticleList& list, const HeaderEntry& e, std::string_view sent) {
+    std::string_view kept = list.subject(e);
+    check(sent.substr(0, kept.size()) == kept, "the entry's subject is not the one sent");
+    check(sent.size() > 0xFFFF ? kept.size() <= 0xFFFF : kept.size() == sent.size(),
+          "a subject was cut that fits its entry");
+    std::string_view decoded = list.decodedSubject(e);
+    check(isValidUtf8(decoded), "a decoded subject is no UTF-8");
+    if (kept.find("=?") == std::string_view::npos && isValidUtf8(kept))
+        check(decoded == kept, "a subject that needs no decoding was changed");
+    std::string line = entryLine(list, e);
+    std::string start = std::to_string(e.number) + (e.read ? readMark : ' ');
+    check(line.compare(0, start.size(), start) == 0, "an entry line without its number and mark");
+    std::string_view shown = std::string_view(line).substr(start.size());
+    check(decoded.substr(0, shown.size()) == shown, "an entry line shows another subject");
+    check(isValidUtf8(shown), "an entry line cuts a character in half");
+    check(displayWidth(line) <= static_cast<int>(maxEntryText), "an entry line wider than 79");
+    if (displayWidth(start) + displayWidth(decoded) <= static_cast<int>(maxEntryText))
+        check(shown == decoded, "a subject that fits was cut");
+}
+
 std::vector<std::string> cutIntoPieces(std::string_view text, uint32_t seed, size_t largest) {
     std::vector<std::string> pieces;
     uint32_t state = seed;
@@ -113,11 +134,25 @@ PieceServer::PieceServer(std::vector<std::string> pieces) {
         }
         shutdown(writer_, SHUT_WR);
     });
+    listener_ = std::thread([this] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = recv(writer_, buf, sizeof buf, 0)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) received_.append(buf, static_cast<size_t>(n));
+    });
+}
+
+std::string PieceServer::finish() {
+    if (thread_.joinable()) {
+        shutdown(reader_, SHUT_RDWR);
+        thread_.join();
+        listener_.join();
+    }
+    return received_;
 }
 
 PieceServer::~PieceServer() {
-    shutdown(reader_, SHUT_RDWR);
-    thread_.join();
+    finish();
     close(reader_);
     close(writer_);
 }

@@ -6,6 +6,7 @@
 
 #include "files/catalogue.h"
 #include "fuzz_support.h"
+#include "mime/mime.h"
 #include "nntp/nntp.h"
 
 namespace {
@@ -14,10 +15,15 @@ const std::string nextReply = "299 next";
 // Lines past the cap that are longer than this are shortened on purpose.
 constexpr size_t lineLimit = receiveSize * 8;
 
+// UTF-8 without a blank or a control character, C1 ones (U+0080 to
+// U+009F, encoded C2 80 to C2 9F) included.
 bool isName(std::string_view name) {
-    if (name.empty()) return false;
+    if (name.empty() || !isValidUtf8(name)) return false;
     for (char c : name)
         if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
+    for (size_t at = name.find('\xC2'); at != std::string_view::npos;
+         at = name.find('\xC2', at + 1))
+        if (static_cast<unsigned char>(name[at + 1]) < 0xA0) return false;
     return true;
 }
 

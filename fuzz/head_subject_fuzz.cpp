@@ -1,11 +1,14 @@
-// The entry of an article from its HEAD block: its number and what follows
-// the first "Subject:" at the start of a header line.
+// The subject of an article from its HEAD block: what follows the first
+// "Subject:" at the start of a header line, its leading blanks dropped, or
+// "No Subject line". The entry made of it keeps it as it came and draws in
+// at most 79 columns.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "console/console.h"
+#include <clocale>
+#include <limits>
+
 #include "fuzz_support.h"
 #include "loader/loader.h"
-#include "mime/mime.h"
 
 namespace {
 
@@ -20,6 +23,16 @@ size_t subjectValue(std::string_view block) {
     return std::string_view::npos;
 }
 
+std::string expectedSubject(std::string_view block) {
+    size_t value = subjectValue(block);
+    if (value == std::string_view::npos) return "No Subject line";
+    std::string_view rest = block.substr(value);
+    rest = rest.substr(0, rest.find("\r\n"));
+    while (!rest.empty() && rest.front() == ' ')
+        rest.remove_prefix(1);
+    return std::string(rest);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -29,19 +42,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    long number = in.ConsumeIntegralInRange<long>(1, 0x7fffffff);
+    ArticleNumber number =
+        in.ConsumeIntegralInRange<ArticleNumber>(1, std::numeric_limits<ArticleNumber>::max());
+    bool read = in.ConsumeBool();
     std::string block = in.ConsumeRemainingBytesAsString();
-    std::string text = entryFromHead(number, block);
-    std::string digits = std::to_string(number);
-    fuzz::check(text.compare(0, digits.size(), digits) == 0, "entry without its number");
-    fuzz::check(isValidUtf8(text), "entry text is no UTF-8");
-    fuzz::check(displayWidth(text) <= static_cast<int>(maxEntryText), "entry wider than 79");
-    size_t value = subjectValue(block);
-    if (value == std::string_view::npos) {
-        fuzz::check(text == digits + " No Subject line", "a missing Subject");
-        return 0;
-    }
-    std::string subject = digits + block.substr(value, block.find("\r\n", value) - value);
-    fuzz::check(text == entryText(subject), "the entry is not made of the Subject line");
+    std::string subject = subjectFromHead(block);
+    fuzz::check(subject == expectedSubject(block), "the subject is not the Subject line's");
+    ArticleList list;
+    list.add(number, subject, read);
+    fuzz::check(list.size() == 1 && list[0].number == number && list[0].read == read,
+                "the entry lost its number or its read state");
+    fuzz::checkEntry(list, list[0], subject);
     return 0;
 }

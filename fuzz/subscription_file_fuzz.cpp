@@ -1,11 +1,12 @@
 // news.grp as a whole: any file is read as its lines say (a group listed
-// twice is one group), written back through news.tmp, and what velk wrote
-// reads back the same.
+// twice is one group) into the reader's table, the table is written back
+// through news.tmp, and what velk wrote reads back the same.
 #include <algorithm>
 #include <cstring>
 
 #include "files/files.h"
 #include "fuzz_support.h"
+#include "reader/reader.h"
 
 namespace {
 
@@ -47,13 +48,14 @@ void checkSame(const SubscriptionFile& got, const SubscriptionFile& expected, co
     fuzz::check(got.surplusLines == expected.surplusLines, what);
 }
 
-std::string fileText(const SubscriptionFile& f) {
-    std::string text;
-    for (const SubscriptionLine& g : f.groups)
-        text += formatSubscriptionLine(g.name, g.ranges) + '\n';
-    for (const std::string& line : f.surplusLines)
-        text += line + '\n';
-    return text;
+// The reader's table as loadSubscriptions fills it: the file as read.
+void checkTable(const SubscriptionFile& expected) {
+    fuzz::check(subscriptions.slots.size() == expected.groups.size(), "the table's slots");
+    for (size_t i = 0; i < expected.groups.size(); ++i)
+        fuzz::check(subscriptions.slots[i].name == expected.groups[i].name &&
+                        subscriptions.slots[i].readRanges == expected.groups[i].ranges,
+                    "a slot differs from its group's lines");
+    fuzz::check(subscriptions.surplusLines == expected.surplusLines, "the table's surplus lines");
 }
 
 // A name that ends the line in a CR (from "x\r 1", its lone number
@@ -79,7 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SubscriptionFile read = readSubscriptionFile();
     checkSame(read, expected, "what is read differs from the file's lines");
 
-    fuzz::check(replaceSubscriptionFile(fileText(read)), "writing news.grp failed");
+    subscriptions.slots.clear();
+    subscriptions.surplusLines.clear();
+    fuzz::check(loadSubscriptions(), "news.grp refused");
+    checkTable(expected);
+    fuzz::check(saveSubscriptions(), "writing news.grp failed");
     std::string written, unused;
     fuzz::check(fuzz::readFile(etc + "news.grp", written), "news.grp gone after writing");
     fuzz::check(!fuzz::readFile(etc + "news.tmp", unused), "news.tmp left behind");

@@ -1,5 +1,6 @@
 // The one header-list builder, for both connections.
 #include <algorithm>
+#include <limits>
 
 #include "loader/loader.h"
 
@@ -38,7 +39,9 @@ struct Builder {
     // not read, and the connection is closed so that it starts afresh.
     void byXhdr() {
         std::string block;
-        ArticleNumber room = last - first + 1;
+        // 0..2^63-1 holds one number more than an ArticleNumber counts.
+        ArticleNumber room =
+            std::min(last - first, std::numeric_limits<ArticleNumber>::max() - 1) + 1;
         std::vector<ArticleNumber> listed;
         do {
             readTextResponse(c, block);
@@ -67,7 +70,7 @@ struct Builder {
         std::sort(listed.begin(), listed.end());
         ArticleNumber previous = first;
         for (ArticleNumber n : listed) {
-            if (n > previous + 1) out.gone.push_back({previous + 1, n - 1});
+            if (n - 1 > previous) out.gone.push_back({previous + 1, n - 1});
             previous = std::max(previous, n);
         }
     }
