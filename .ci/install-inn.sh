@@ -1,6 +1,7 @@
 #!/bin/bash
-# Installs Debian's inn2 without questions and without leaving a system innd
-# running: the tests and the demo start their own private instances.
+# Installs Debian's inn2 without questions and without starting the system
+# innd: the tests and the demo start their own private instances. A news
+# server that already runs here is the machine's own and is left alone.
 # The caller has run apt-get update. Safe to run again.
 set -euo pipefail
 
@@ -54,20 +55,6 @@ fix_domain() {
     fi
 }
 
-stop_system_innd() {
-    if [ -x /usr/lib/news/bin/ctlinnd ] && [ -s /run/news/innd.pid ] &&
-        kill -0 "$(cat /run/news/innd.pid)" 2>/dev/null; then
-        /usr/lib/news/bin/ctlinnd -t 20 shutdown 'install-inn' >/dev/null 2>&1 || true
-    fi
-    local pid
-    for pid in $(pgrep -x innd 2>/dev/null || true); do
-        # Only the packaged instance, whose config is the system one.
-        if ! tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -q '^INNCONF='; then
-            kill "$pid" 2>/dev/null || true
-        fi
-    done
-}
-
 preanswer_exim
 block_daemons
 if ! installed inn2; then
@@ -76,5 +63,4 @@ fi
 fix_domain
 dpkg --configure -a
 installed inn2 || { echo "inn2 did not install" >&2; exit 1; }
-stop_system_innd
 echo "inn2 $(dpkg-query -W -f='${Version}' inn2) installed"

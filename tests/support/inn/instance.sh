@@ -54,10 +54,37 @@ as_news() {
 ctl() { as_news "$INNBIN/ctlinnd" -s -t 20 "$@"; }
 ctl_verbose() { as_news "$INNBIN/ctlinnd" -t 20 "$@"; }
 
+# The -e patterns that match the INNCONF of every daemon of the instance.
+instance_patterns() {
+    local config
+    for config in "${CONFIGS[@]}"; do
+        printf '%s\n' -e "INNCONF=$DIR/etc/${config%% *}"
+    done
+}
+
+# The process carries this instance's INNCONF. A pid file left by a daemon
+# that died may name an unrelated process by now: that one is not ours to
+# stop.
+ours() {
+    local patterns
+    mapfile -t patterns < <(instance_patterns)
+    as_root grep -qzxF "${patterns[@]}" "/proc/$1/environ" 2>/dev/null
+}
+
 innd_pid() {
     local pid
     pid=$(cat "$DIR/run/innd.pid" 2>/dev/null) || return 1
-    [ -n "$pid" ] && [ -d "/proc/$pid" ] && echo "$pid"
+    [ -n "$pid" ] && ours "$pid" && echo "$pid"
+}
+
+# The watcher runs "instance.sh watch DIR OWNER"; anything else that has
+# come to hold its pid is left alone.
+watcher_pid() {
+    local pid args
+    pid=$(cat "$DIR/watcher.pid" 2>/dev/null) || return 1
+    [ -n "$pid" ] || return 1
+    args=$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null) || return 1
+    [[ $'\n'$args$'\n' == *$'\n'watch$'\n'"$DIR"$'\n'* ]] && echo "$pid"
 }
 
 # The inn.conf files of an instance: "NAME CERTIFICATE IDLE-SECONDS". The
@@ -171,10 +198,8 @@ cmd_start() {
 # Processes started for this instance: innd and the nnrpd it forked carry
 # its INNCONF, also after innd has gone.
 instance_pids() {
-    local config patterns=()
-    for config in "${CONFIGS[@]}"; do
-        patterns+=(-e "INNCONF=$DIR/etc/${config%% *}")
-    done
+    local patterns
+    mapfile -t patterns < <(instance_patterns)
     as_root grep -lzxF "${patterns[@]}" /proc/[0-9]*/environ 2>/dev/null |
         sed -e 's|^/proc/||' -e 's|/environ$||' | grep -vx "$$"
 }
@@ -209,13 +234,13 @@ wait_settled() {
 cmd_stop() {
     local pid
     if [ -s "$DIR/watcher.pid" ]; then
-        kill "$(cat "$DIR/watcher.pid")" 2>/dev/null
+        if pid=$(watcher_pid); then kill "$pid" 2>/dev/null; fi
         as_news rm -f "$DIR/watcher.pid"
     fi
     if pid=$(innd_pid); then
         ctl shutdown 'instance stopped' >/dev/null 2>&1
         wait_settled "$pid"
-        as_root kill -9 "$pid" 2>/dev/null
+        if ours "$pid"; then as_root kill -9 "$pid" 2>/dev/null; fi
     fi
     kill_leftovers
 }
