@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 
 #include "app/command_line.h"
 #include "app/exit.h"
@@ -62,6 +63,10 @@ void keepServerAwake() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Header lists grow to megabytes and are then cut to their size: blocks
+    // that large stay mapped on their own, so what is freed goes back to the
+    // system instead of lingering in a thread's arena.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     setvbuf(stdout, nullptr, _IONBF, 0);
     setlocale(LC_ALL, "");
     signal(SIGPIPE, SIG_IGN);
