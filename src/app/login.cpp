@@ -32,7 +32,9 @@ bool askForLogin(std::string& user, std::string& password, const std::string& co
     if (!complaint.empty()) print("The news server refused the login: " + complaint + "\n");
     print("Enter user name -->");
     user = readLine(255);
-    print("Enter password -->");
+    // Where TLS was asked for, velk never gets here without it.
+    print(foregroundConnection.tls ? "Enter password -->"
+                                   : "Enter password (the connection is not encrypted) -->");
     password = readSecret(255);
     return !user.empty();
 }

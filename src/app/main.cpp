@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
     if (cl.post) {
         // news.grp is left as it was: posting reads nothing.
         int status = postPreparedFile(cl.postFile);
+        sayQuit(foregroundConnection);
+        sayQuit(backgroundConnection);
         keepMarksOnExit(false);
         exitProcess(status);
     }
@@ -111,5 +113,7 @@ int main(int argc, char** argv) {
     startLoading();
     runHeadersScreen();
     showCursorAt(7, 0);
+    sayQuit(foregroundConnection);
+    sayQuit(backgroundConnection);
     exitProcess(0);
 }

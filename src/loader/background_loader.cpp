@@ -17,6 +17,7 @@ void backgroundLoader(std::vector<GroupRequest> groups, LoaderOutput output) {
         }
         output.loaded(static_cast<int>(slot), std::move(load));
     }
+    sayQuit(bg);
     std::lock_guard<std::mutex> g(connectionLock);
     closeConnection(bg);
 }

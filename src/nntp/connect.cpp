@@ -156,7 +156,7 @@ bool openConnections(const std::string& serverHost) {
     if (name.host.empty() ||
         getaddrinfo(name.host.c_str(), port.c_str(), &hints, &addresses.head) != 0 ||
         !addresses.head)
-        return unreachable("Unknown host " + serverHost);
+        return unreachable("Unknown host " + serverHost + "\n");
     if (!isLiteral(name.host)) printAddress(addresses.head);
 
     foregroundConnection.fd = newSocket(addresses.head->ai_family);
@@ -183,6 +183,11 @@ void closeConnection(Connection& c) {
     if (fd < 0) return;
     shutdown(fd, SHUT_RDWR);
     close(fd);
+}
+
+void sayQuit(Connection& c) {
+    // The server then ends the session as finished, not as lost.
+    if (c.fd >= 0 && c.error == NetError::none) sendAll(c, "QUIT\r\n");
 }
 
 void closeConnections() {

@@ -102,6 +102,9 @@ std::string greetServer();
 using CredentialSource = bool (*)(std::string& user, std::string& password,
                                   const std::string& complaint);
 void setCredentialSource(CredentialSource source);
+// Says QUIT on an open connection before it is closed, without waiting
+// for the answer. The caller must not hold connectionLock.
+void sayQuit(Connection& c);
 void closeConnections();
 void closeConnection(Connection& c);
 

@@ -1,4 +1,4 @@
-// What follows a connect: greeting, STARTTLS, MODE READER and the login,
+// What follows a connect: greeting, MODE READER, STARTTLS and the login,
 // at start and whenever a dropped connection is opened again.
 #include <mutex>
 #include <unistd.h>
@@ -15,19 +15,35 @@ std::mutex credentialLock;
 std::string knownUser, knownPassword;
 bool loggedIn = false;
 
-bool offersStartTls(Connection& c) {
-    std::string line, block;
-    if (!sendAll(c, "CAPABILITIES\r\n") || readLine(c, line) / 100 != 1) return false;
-    readTextResponse(c, block);
-    drainTextResponse(c, block);
-    return block.find("\r\nSTARTTLS\r\n") != std::string::npos ||
-           block.rfind("STARTTLS\r\n", 0) == 0;
+// MODE READER's answer is read, not judged: servers that also take feeds
+// need it, and it ends the server's wait for a first command.
+void modeReader(Connection& c) {
+    std::string ignored;
+    if (sendAll(c, "MODE READER\r\n")) readLine(c, ignored);
 }
 
+// The server's capability list as a block of lines (empty when the server
+// does not answer 101).
+std::string capabilities(Connection& c) {
+    std::string line, block;
+    if (!sendAll(c, "CAPABILITIES\r\n") || readLine(c, line) / 100 != 1) return "";
+    readTextResponse(c, block);
+    drainTextResponse(c, block);
+    return "\r\n" + block;
+}
+
+bool hasCapability(const std::string& list, const std::string& name) {
+    return list.find("\r\n" + name + "\r\n") != std::string::npos ||
+           list.find("\r\n" + name + " ") != std::string::npos;
+}
+
+// RFC 4642: the capabilities are asked in reader mode (a mode-switching
+// server lists STARTTLS only there) and asked again over TLS, forgetting
+// what was learnt in clear.
 bool secure(Connection& c) {
     TlsMode mode = tlsMode();
     if (mode != TlsMode::startTls && mode != TlsMode::require) return true;
-    if (!offersStartTls(c)) {
+    if (!hasCapability(capabilities(c), "STARTTLS")) {
         if (mode != TlsMode::require) return true;
         failConnection(
             c, NetError::tls,
@@ -39,14 +55,17 @@ bool secure(Connection& c) {
         failConnection(c, NetError::tls, "The news server refused STARTTLS: " + line + "\n");
         return false;
     }
-    return startTls(c);
-}
-
-// MODE READER's answer is read, not judged: servers that also take feeds
-// need it, and it ends the server's wait for a first command.
-void modeReader(Connection& c) {
-    std::string ignored;
-    if (sendAll(c, "MODE READER\r\n")) readLine(c, ignored);
+    // Bytes after 382 did not come over TLS, yet would be read as if they
+    // had: someone on the path may be injecting replies.
+    if (c.pendingStart < c.pending.size()) {
+        failConnection(c, NetError::tls,
+                       "The news server sent more after agreeing to STARTTLS, before the "
+                       "TLS handshake: someone may be tampering with the connection.\n");
+        return false;
+    }
+    if (!startTls(c)) return false;
+    if (hasCapability(capabilities(c), "MODE-READER")) modeReader(c);
+    return true;
 }
 
 bool hasLineBreak(const std::string& s) {
@@ -70,12 +89,13 @@ bool credentials(Connection& c, std::string& user, std::string& password,
            !hasLineBreak(password);
 }
 
-bool tryLogIn(Connection& c, const std::string& user, const std::string& password,
-              std::string& answer) {
+// The status code of the last answer.
+int tryLogIn(Connection& c, const std::string& user, const std::string& password,
+             std::string& answer) {
     int code = 0;
     if (sendAll(c, "AUTHINFO USER " + user + "\r\n")) code = readLine(c, answer);
     if (code == 381 && sendAll(c, "AUTHINFO PASS " + password + "\r\n")) code = readLine(c, answer);
-    return code == 281;
+    return code;
 }
 
 } // namespace
@@ -92,6 +112,12 @@ bool logIn(Connection& c) {
 }
 
 bool logInAsked(Connection& c) {
+    if (tlsMode() != TlsMode::none && !c.tls) {
+        failConnection(c, NetError::tls,
+                       "The news server asks for a login, but the connection is not "
+                       "encrypted: VELKTLS asks for TLS, so the password is not sent.\n");
+        return false;
+    }
     std::string complaint;
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::string user, password, answer;
@@ -101,7 +127,14 @@ bool logInAsked(Connection& c) {
                                "The news server asks for a login: put it in news.auth.\n");
             return false;
         }
-        if (tryLogIn(c, user, password, answer)) {
+        int code = tryLogIn(c, user, password, answer);
+        // 502: this server takes no login from us; asking again is no use.
+        if (code == 502) {
+            failConnection(c, NetError::refused,
+                           "The news server refused the login: " + answer + "\n");
+            return false;
+        }
+        if (code == 281) {
             std::lock_guard<std::mutex> g(credentialLock);
             knownUser = user;
             knownPassword = password;
@@ -122,8 +155,8 @@ std::string greetServer() {
     int code = readLine(foregroundConnection, first);
     readLine(backgroundConnection, second);
     for (Connection* c : {&foregroundConnection, &backgroundConnection}) {
-        if (!secure(*c)) return second;
         modeReader(*c);
+        if (!secure(*c)) return second;
     }
     // A probe that every server answers without a group: 480 means that
     // nothing works before a login.
@@ -149,8 +182,8 @@ bool reopen(Connection& c) {
     if (tlsMode() == TlsMode::implicit && !startTls(c)) return false;
     std::string line;
     if (readLine(c, line) == 0) return false;
-    if (!secure(c)) return false;
     modeReader(c);
+    if (!secure(c)) return false;
     bool known;
     {
         std::lock_guard<std::mutex> g(credentialLock);

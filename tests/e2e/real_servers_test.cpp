@@ -168,8 +168,9 @@ class RealServersAuth : public ::testing::Test {
         ASSERT_TRUE(t.waitUntil([&] { return asked(t, "Enter user name -->") >= round; }))
             << t.screen();
         t.send(name + "\r");
-        ASSERT_TRUE(t.waitUntil([&] { return asked(t, "Enter password -->") >= round; }))
-            << t.screen();
+        ASSERT_TRUE(t.waitUntil([&] {
+            return asked(t, "Enter password (the connection is not encrypted) -->") >= round;
+        })) << t.screen();
         t.send(secret + "\r");
     }
 
