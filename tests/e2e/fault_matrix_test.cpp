@@ -235,7 +235,7 @@ std::string commandLog(const FakeNntp& server) {
 }
 
 void expectCommands(FakeNntp& server, int conn, const std::vector<std::string>& expected) {
-    EXPECT_EQ(server.commands(conn), expected) << "on connection " << conn;
+    EXPECT_EQ(server.commandsBeforeQuit(conn), expected) << "on connection " << conn;
 }
 
 struct Scenario {

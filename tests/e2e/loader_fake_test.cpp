@@ -36,7 +36,7 @@ TEST(LoaderFake, RefusedXhdrBuildsTheListByHeadFromTheLastArticleDown) {
     std::vector<std::string> expected = {"MODE READER", "GROUP g.heads", "xhdr subject 1-5",
                                          "HEAD 5",      "HEAD 4",        "HEAD 3",
                                          "HEAD 2",      "HEAD 1"};
-    EXPECT_EQ(server.commands(1), expected);
+    EXPECT_EQ(server.commandsBeforeQuit(1), expected);
     EXPECT_EQ(s.quit(), 0);
     EXPECT_EQ(etc.read("news.grp"), "g.heads\n") << "the HEAD path marks nothing read";
 }

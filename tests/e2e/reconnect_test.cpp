@@ -32,7 +32,7 @@ TEST(Reconnect, ForegroundDroppedWhileIdleIsOpenedAgainForTheNextArticle) {
     ASSERT_TRUE(s.showText("the body")) << s.term().screen();
     ASSERT_TRUE(server.waitForConnections(3));
     std::vector<std::string> again = {"MODE READER", "GROUP g.first", "ARTICLE 1"};
-    EXPECT_EQ(server.commands(2), again);
+    EXPECT_EQ(server.commandsBeforeQuit(2), again);
     s.press(Key::Esc);
     EXPECT_EQ(s.quit(), 0);
     EXPECT_EQ(etc.read("news.grp"), "g.first 1 1\n");
@@ -55,7 +55,7 @@ TEST(Reconnect, ReopenedConnectionSelectsItsGroupAgainBeforeTheCommand) {
     ASSERT_TRUE(s.showText("the body")) << s.term().screen();
     ASSERT_TRUE(server.waitForConnections(3));
     std::vector<std::string> again = {"MODE READER", "GROUP g.first", "ARTICLE 2"};
-    EXPECT_EQ(server.commands(2), again);
+    EXPECT_EQ(server.commandsBeforeQuit(2), again);
     s.press(Key::Esc);
     EXPECT_EQ(s.quit(), 0);
 }
@@ -72,7 +72,7 @@ TEST(Reconnect, BackgroundConnectionDroppedAtTheStartOfAGroupLoadsItAnyway) {
     ASSERT_TRUE(s.show(1, "5 five")) << s.term().screen();
     ASSERT_TRUE(server.waitForConnections(3));
     std::vector<std::string> again = {"MODE READER", "GROUP g.second", "xhdr subject 5-5"};
-    EXPECT_EQ(server.commands(2), again);
+    EXPECT_EQ(server.commandsBeforeQuit(2), again);
     EXPECT_EQ(s.quit(), 0);
 }
 

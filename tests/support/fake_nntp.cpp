@@ -307,6 +307,12 @@ std::vector<std::string> FakeNntp::commands(int conn) const {
     return it == commands_.end() ? std::vector<std::string>{} : it->second;
 }
 
+std::vector<std::string> FakeNntp::commandsBeforeQuit(int conn) const {
+    std::vector<std::string> list = commands(conn);
+    if (!list.empty() && list.back() == "QUIT") list.pop_back();
+    return list;
+}
+
 std::vector<std::string> FakeNntp::articles(int conn) const {
     std::lock_guard lock(mu_);
     auto it = articles_.find(conn);

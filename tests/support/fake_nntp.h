@@ -70,6 +70,9 @@ class FakeNntp {
     void stopListening();
 
     std::vector<std::string> commands(int conn) const;
+    // The same without a QUIT at the end: whether the client has said it
+    // yet depends on timing.
+    std::vector<std::string> commandsBeforeQuit(int conn) const;
     // The blocks read for rules with a dataReply, raw: CR LFs and dot-stuffing as sent,
     // without the terminating ".".
     std::vector<std::string> articles(int conn) const;
