@@ -33,8 +33,8 @@ bool askForLogin(std::string& user, std::string& password, const std::string& co
     print("Enter user name -->");
     user = readLine(255);
     // Where TLS was asked for, velk never gets here without it.
-    print(foregroundConnection.tls ? "Enter password -->"
-                                   : "Enter password (the connection is not encrypted) -->");
+    if (!foregroundConnection.tls) print("The connection is not encrypted.\n");
+    print("Enter password -->");
     password = readSecret(255);
     return !user.empty();
 }

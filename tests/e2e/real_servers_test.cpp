@@ -168,9 +168,8 @@ class RealServersAuth : public ::testing::Test {
         ASSERT_TRUE(t.waitUntil([&] { return asked(t, "Enter user name -->") >= round; }))
             << t.screen();
         t.send(name + "\r");
-        ASSERT_TRUE(t.waitUntil([&] {
-            return asked(t, "Enter password (the connection is not encrypted) -->") >= round;
-        })) << t.screen();
+        ASSERT_TRUE(t.waitUntil([&] { return asked(t, "Enter password -->") >= round; }))
+            << t.screen();
         t.send(secret + "\r");
     }
 
@@ -231,6 +230,8 @@ TEST_F(RealServersAuth, WrongPasswordShowsTheRefusalAndAsksAgain) {
     auto& t = s->term();
     answerPrompts(*s, user, password);
     EXPECT_THAT(t.output(), HasSubstr("481 Authentication failed"));
+    EXPECT_THAT(t.output(), HasSubstr("The connection is not encrypted.\r\nEnter password -->"))
+        << "said before the password is typed";
     expectReading(*s);
     EXPECT_EQ(s->quit(), 0) << t.screen();
     expectPasswordNowhere(*s);
