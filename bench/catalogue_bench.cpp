@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,20 +22,6 @@ using testsupport::FakeNntp;
 namespace {
 
 constexpr int runs = 5;
-
-// A scratch ETC directory, removed at the end.
-struct ScratchDir {
-    std::string path;
-    ScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velk-bench-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? pattern : ".";
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
 
 struct Run {
     double seconds = 1e9;
@@ -73,25 +57,11 @@ Run plainClientRuns(int port) {
     return best;
 }
 
-long peakOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    long kb = 0;
-    while (in >> key) {
-        if (key == "VmHWM:") {
-            in >> kb;
-            return kb;
-        }
-        in.ignore(1 << 20, '\n');
-    }
-    return 0;
-}
-
 // A first start of velk: start to the marking list on screen.
 Run velkRuns(const std::string& address) {
     Run best;
     for (int i = 0; i < runs; ++i) {
-        ScratchDir etc;
+        bench::ScratchEtc etc;
         auto start = std::chrono::steady_clock::now();
         testsupport::Terminal t({VELK_BINARY, address},
                                 {{"ETC", etc.path}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}});
@@ -99,7 +69,7 @@ Run velkRuns(const std::string& address) {
             fprintf(stderr, "velk did not show the marking list:\n%s\n", t.screen().c_str());
             exit(1);
         }
-        best.keepBest(bench::secondsSince(start), peakOf(t.pid()));
+        best.keepBest(bench::secondsSince(start), bench::statusKb(t.pid(), "VmHWM"));
     }
     return best;
 }
@@ -171,7 +141,7 @@ int main(int argc, char** argv) {
     bench::printRow("velk / plain client, memory (target: at most 1.5)",
                     static_cast<double>(velk.peakKb) / static_cast<double>(plain.peakKb), "x");
 
-    ScratchDir etc;
+    bench::ScratchEtc etc;
     setenv("ETC", etc.path.c_str(), 1);
     connect(server.address());
     double list = 1e9, cached = 1e9;

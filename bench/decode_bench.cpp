@@ -23,12 +23,31 @@ std::string subjectBlock(int n) {
     return block + ".\r\n";
 }
 
+// The same list without decoding: the entries and one text area, each
+// subject appended as it came.
+struct PlainList {
+    std::string text;
+    std::vector<HeaderEntry> entries;
+    void add(ArticleNumber n, std::string_view subject, bool read) {
+        HeaderEntry e;
+        e.number = n;
+        e.read = read;
+        e.subject = e.decoded = static_cast<std::uint32_t>(text.size());
+        e.subjectLength = e.decodedLength = static_cast<std::uint16_t>(subject.size());
+        text.append(subject);
+        entries.push_back(e);
+    }
+    size_t size() const { return entries.size(); }
+};
+
 // What the loader does with a block: a number and an entry for each line.
-template <typename Text> HeaderList build(const std::string& block, Text text) {
-    HeaderList list;
+template <typename List> List build(const std::string& block) {
+    List list;
     forEachLine(block, [&](std::string_view line) {
-        if (leadingNumber(line) == 0) return false;
-        list.push_back({text(line)});
+        size_t blank = line.find(' ');
+        ArticleNumber n;
+        if (!parseArticleNumber(line.substr(0, blank), n)) return false;
+        list.add(n, line.substr(blank + 1), false);
         return true;
     });
     return list;
@@ -44,28 +63,24 @@ int main(int argc, char** argv) {
     std::string only = argc > 2 ? argv[2] : "";
     if (only == "setup") _exit(0);
     if (only == "plain" || only == "decoded") {
-        HeaderList list =
-            only == "plain"
-                ? build(block,
-                        [](std::string_view l) { return std::string(l.substr(0, maxEntryText)); })
-                : build(block, [](std::string_view l) { return entryText(l); });
-        printf("%zu entries\n", list.size());
+        size_t entries =
+            only == "plain" ? build<PlainList>(block).size() : build<ArticleList>(block).size();
+        printf("%zu entries\n", entries);
         _exit(0);
     }
     printf("header list of %d entries, one in ten with encoded words (best of 5)\n", n);
     double plain = bench::best(5, [&] {
         auto start = std::chrono::steady_clock::now();
-        HeaderList list =
-            build(block, [](std::string_view l) { return std::string(l.substr(0, maxEntryText)); });
+        PlainList list = build<PlainList>(block);
         return bench::secondsSince(start);
     });
     double decoded = bench::best(5, [&] {
         auto start = std::chrono::steady_clock::now();
-        HeaderList list = build(block, [](std::string_view l) { return entryText(l); });
+        ArticleList list = build<ArticleList>(block);
         return bench::secondsSince(start);
     });
-    bench::printRow("building the list from the reply, text cut at 79 bytes", plain * 1000, "ms");
-    bench::printRow("velk: decoded once per entry, cut at 79 columns", decoded * 1000, "ms");
+    bench::printRow("building the list from the reply, subjects as they came", plain * 1000, "ms");
+    bench::printRow("velk: each subject decoded once, beside it", decoded * 1000, "ms");
     bench::printRow("velk / without decoding (target within 1.5)", decoded / plain, "x");
     return 0;
 }

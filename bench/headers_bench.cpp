@@ -12,13 +12,13 @@
 
 namespace {
 
-HeaderList makeList(int n) {
+ArticleList makeList(int n) {
     std::mt19937 random(42);
     const char* words[] = {"Re: ", "", "", "re:", "RE: "};
-    HeaderList list;
+    ArticleList list;
     for (int i = 1; i <= n; ++i) {
         std::string subject = "Topic " + std::to_string(random() % (n / 4 + 1)) + " about things";
-        list.push_back({std::to_string(i) + " " + words[random() % 5] + subject});
+        list.add(i, words[random() % 5] + subject, false);
     }
     return list;
 }
@@ -29,19 +29,16 @@ int main(int argc, char** argv) {
     int n = argc > 1 ? atoi(argv[1]) : 100000;
     printf("header list of %d entries (best of 5)\n", n);
     double velk = bench::best(5, [&] {
-        HeaderList list = makeList(n);
+        ArticleList list = makeList(n);
         auto start = std::chrono::steady_clock::now();
         sortBySubject(list);
         return bench::secondsSince(start);
     });
     double baseline = bench::best(5, [&] {
-        HeaderList list = makeList(n);
+        ArticleList list = makeList(n);
         std::vector<std::string> keys;
-        for (auto& e : list) {
-            std::string_view k;
-            subjectKey(e.text, k);
-            keys.emplace_back(k);
-        }
+        for (size_t i = 0; i < list.size(); ++i)
+            keys.emplace_back(subjectKey(list.decodedSubject(list[i])));
         auto start = std::chrono::steady_clock::now();
         std::stable_sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
             int r = strncasecmp(a.data(), b.data(), std::min(a.size(), b.size()));
@@ -49,17 +46,18 @@ int main(int argc, char** argv) {
         });
         return bench::secondsSince(start);
     });
-    HeaderList list = makeList(n);
+    // The search runs on the headers screen's group.
+    subscriptions.slots.push_back({"bench.headers", {}, makeList(n), true});
+    hv.currentGroup = 0;
     double search = bench::best(5, [&] {
-        int position = 0;
         auto start = std::chrono::steady_clock::now();
-        auto found = findUpperCase(list.begin(), list.end(), "NO SUCH PATTERN", position);
+        int found = findUpperCase(0, "NO SUCH PATTERN");
         double t = bench::secondsSince(start);
-        if (found != list.end()) abort();
+        if (found >= 0) abort();
         return t;
     });
     bench::printRow("std::stable_sort of the keys in a vector", baseline * 1000, "ms");
-    bench::printRow("velk sortBySubject, relinking the list", velk * 1000, "ms");
+    bench::printRow("velk sortBySubject, moving the compact entries", velk * 1000, "ms");
     bench::printRow("velk / std::stable_sort", velk / baseline, "x");
     bench::printRow("subject search, one pass over every entry", search * 1000, "ms");
     return 0;

@@ -5,9 +5,24 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${VELK_SKIP_INSTALL:-}" != 1 ]; then bash scripts/install-deps.sh; fi
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELK_BENCH=ON
+
+# The code before the core was rebuilt (VELK_OLD_COMMIT), built beside this
+# one: the loading, memory and start-up benchmarks run both binaries in
+# turn. VELK_OLD_BINARY may name such a build instead.
+if [ -z "${VELK_OLD_BINARY:-}" ] && git rev-parse --git-dir >/dev/null 2>&1; then
+    commit="${VELK_OLD_COMMIT:-a56836e}"
+    old="build-bench/previous-$commit"
+    if [ ! -f "$old/source/CMakeLists.txt" ]; then
+        mkdir -p "$old/source"
+        git archive "$commit" | tar -x -C "$old/source"
+    fi
+    cmake -S "$old/source" -B "$old/build" -DCMAKE_BUILD_TYPE=Release -DVELK_TESTS=OFF
+    cmake --build "$old/build" -j"$(nproc)" --target velk
+    export VELK_OLD_BINARY="$PWD/$old/build/src/velk"
+fi
 cmake --build build-bench -j"$(nproc)" --target loader_bench memory_bench catalogue_bench headers_bench decode_bench read_ranges_bench
 build-bench/bench/loader_bench 200 100
-build-bench/bench/memory_bench 100000
+build-bench/bench/memory_bench 200000
 build-bench/bench/headers_bench 100000
 build-bench/bench/read_ranges_bench 200000 80000
 build-bench/bench/decode_bench 100000

@@ -1,9 +1,11 @@
 // What the benchmarks share: a clock, a plain NNTP client as the baseline,
-// and velk's loader run in this process.
+// velk's loader run in this process, the velk binaries to run side by side
+// and what to read of a running one.
 #pragma once
 
 #include <chrono>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace testsupport {
@@ -30,13 +32,10 @@ class PlainClient {
     std::string buffer_;
 };
 
-// Fills velk's subscription table with the groups, connects to the server
-// and runs the background loader until the last group is loaded. Returns
-// the seconds from the loader's start to the last loaded event.
+// Connects to the server and runs velk's background loader on the groups
+// until the last one is in. Returns the seconds from the loader's start to
+// the last group's result.
 double runVelkLoader(const std::string& address, const std::vector<std::string>& groups);
-
-// Bytes the heap holds now.
-size_t heapInUse();
 
 void printRow(const std::string& what, double value, const std::string& unit);
 
@@ -54,5 +53,36 @@ template <typename F> double best(int rounds, F f) {
     }
     return fastest;
 }
+
+// The velk binaries to measure: this build's, and the one VELK_OLD_BINARY
+// names (a build of the code before it), run in the same benchmark.
+struct Binary {
+    std::string label;
+    std::string path;
+};
+std::vector<Binary> velkBinaries();
+
+// The median of several runs and their spread.
+struct Runs {
+    std::vector<double> values;
+    double median() const;
+    double low() const;
+    double high() const;
+};
+// "median (low .. high, n runs)" in the unit, scaled by `scale`.
+void printRuns(const std::string& what, const Runs& runs, double scale, const std::string& unit);
+
+// A scratch ETC directory, removed at the end, with a news.grp of the
+// groups (none without groups: velk's first start).
+struct ScratchEtc {
+    explicit ScratchEtc(const std::vector<std::string>& groups = {});
+    ~ScratchEtc();
+    ScratchEtc(const ScratchEtc&) = delete;
+    ScratchEtc& operator=(const ScratchEtc&) = delete;
+    std::string path; // ends in "/"
+};
+
+// A field of /proc/<pid>/status in kB ("VmRSS", "VmHWM"); 0 when none.
+long statusKb(pid_t pid, const std::string& field);
 
 } // namespace bench
