@@ -167,7 +167,13 @@ write_subscriptions() {
     mkdir -p "$etc"
     printf '%s\n' velk.demo.announce velk.demo.chat "velk.demo.test 1 6" velk.demo.large \
         >"$etc/news.grp"
-    # The last check for new groups was now: velk opens on the groups at once.
+    # The last check for new groups was after the sample groups were made:
+    # the server counts a group made in the very second it is asked about
+    # as new, so the time recorded is a later second, and velk opens on the
+    # groups at once.
+    local made
+    made=$(date -u +%s)
+    while [ "$(date -u +%s)" -le "$made" ]; do sleep 0.1; done
     printf '%s' "$(date -u '+%y%m%d %H%M%S')" >"$etc/news.tim"
 }
 

@@ -62,6 +62,7 @@ void flushScreen();
 struct Key {
     unsigned char ch = 0;
     unsigned char scan = 0;
+    int row = 0; // the screen row of a mouse click
     bool extended() const { return ch == 0 || ch == 0xE0; }
     bool is(unsigned char character) const { return !extended() && ch == character; }
     bool isScan(unsigned char code) const { return extended() && scan == code; }
@@ -78,6 +79,8 @@ constexpr unsigned char home = 0x47, up = 0x48, pgUp = 0x49, end = 0x4F, down = 
                         del = 0x53, grey = 0xE0;
 // Not a key: the terminal changed its size; listRows already follows it.
 constexpr unsigned char resize = 0xFD;
+// Mouse buttons pressed (Key::row says where); the wheel comes as Up and Down.
+constexpr unsigned char leftClick = 0xF0, rightClick = 0xF1;
 } // namespace keys
 
 Key readKey();

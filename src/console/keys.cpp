@@ -1,5 +1,7 @@
 // Terminal byte sequences to the keys of the key table.
 #include <curses.h>
+
+#include <cstdio>
 #include <vector>
 
 #include "console/console.h"
@@ -49,7 +51,25 @@ size_t unknownSequenceLength(std::string_view in) {
     return 0;
 }
 
+// An SGR mouse report, ESC [ < button ; column ; row M (m on release);
+// 0 while incomplete. Releases, motion and other buttons are no keys.
+size_t decodeMouse(std::string_view in, bool moreMayCome, Key& key) {
+    size_t end = in.find_first_of("Mm", 3);
+    if (end == std::string_view::npos) return moreMayCome ? 0 : in.size();
+    int button = 0, column = 0, row = 0;
+    std::string report(in.substr(3, end - 3));
+    key = {0, 0xFF};
+    if (sscanf(report.c_str(), "%d;%d;%d", &button, &column, &row) != 3 || in[end] == 'm')
+        return end + 1;
+    if (button == 0) key = {0, keys::leftClick, row - 1};
+    if (button == 2) key = {0, keys::rightClick, row - 1};
+    if (button == 64) key = {0, keys::up};
+    if (button == 65) key = {0, keys::down};
+    return end + 1;
+}
+
 size_t decodeEscape(std::string_view in, bool moreMayCome, Key& key) {
+    if (in.substr(0, 3) == "\x1b[<") return decodeMouse(in, moreMayCome, key);
     bool prefixOfKnown = false;
     for (const Sequence& s : sequences) {
         if (in.substr(0, s.bytes.size()) == s.bytes) {

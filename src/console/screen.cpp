@@ -221,6 +221,25 @@ bool querySize(std::string& message) {
     return true;
 }
 
+namespace {
+
+bool mouseReports = false;
+
+// Button presses and the wheel, where terminfo says the terminal reports
+// them (SGR form, which has no column limit).
+void reportMouse(bool on) {
+    if (!mouseReports) return;
+    fputs(on ? "\x1b[?1000h\x1b[?1006h" : "\x1b[?1006l\x1b[?1000l", stdout);
+    fflush(stdout);
+}
+
+bool terminalHasMouse() {
+    const char* s = tigetstr(const_cast<char*>("kmous"));
+    return s && s != reinterpret_cast<const char*>(-1) && *s;
+}
+
+} // namespace
+
 void startConsole() {
     std::lock_guard<std::recursive_mutex> g(consoleLock);
     if (active || ended) return;
@@ -232,6 +251,8 @@ void startConsole() {
     if (has_colors()) start_color();
     scrollok(stdscr, TRUE);
     learnTerminalKeys();
+    mouseReports = terminalHasMouse();
+    reportMouse(true);
     watchResizes();
     screenRows = LINES;
     listRows = screenRows > 4 ? screenRows - 3 : 1;
@@ -246,6 +267,7 @@ void stopConsole() {
     if (!active) return;
     active = false;
     curs_set(1);
+    reportMouse(false);
     endwin();
     if (!farewell.empty()) fputs(terminalSafe(farewell).c_str(), stdout);
     fflush(stdout);
@@ -258,6 +280,7 @@ void emergencyStopConsole() {
     ended = true;
     if (!active) return;
     active = false;
+    reportMouse(false);
     endwin();
     fflush(stdout);
 }
@@ -277,6 +300,7 @@ void suspendConsole() {
     std::lock_guard<std::recursive_mutex> g(consoleLock);
     if (!active) return;
     def_prog_mode();
+    reportMouse(false);
     endwin();
     fflush(stdout);
 }
@@ -285,6 +309,7 @@ void resumeConsole() {
     std::lock_guard<std::recursive_mutex> g(consoleLock);
     if (!active) return;
     reset_prog_mode();
+    reportMouse(true);
     clearok(curscr, TRUE);
     refresh();
 }

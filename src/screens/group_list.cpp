@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int helpWidth = 71;
-constexpr int helpReturnRow = 20;
 
 } // namespace
 
@@ -57,7 +56,7 @@ void GroupList::search(std::string& pattern, bool repeat) {
     leaveLineMode();
 }
 
-void GroupList::showHelp(std::initializer_list<HelpLine> lines) const {
+void GroupList::showHelp(std::span<const HelpLine> lines) const {
     clearScreen(plainColor);
     int row = 0;
     for (const HelpLine& line : lines) {
@@ -66,7 +65,7 @@ void GroupList::showHelp(std::initializer_list<HelpLine> lines) const {
         if (*line.alternate) text += std::string(" or ") + line.alternate;
         writeAt(text, row++, 0, statusColor);
     }
-    writeAt("Press any Key to return.", helpReturnRow, 0, cursorColor);
+    writeAt("Press any Key to return.", helpReturnRow(lines.size()), 0, cursorColor);
     waitForKey();
     redraw();
 }

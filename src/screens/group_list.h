@@ -3,11 +3,12 @@
 // line, the line colours, the cursor and paging arithmetic, and the search.
 #pragma once
 
-#include <initializer_list>
+#include <span>
 #include <string>
 
 #include "console/console.h"
 #include "screens/list_view.h"
+#include "screens/screens.h"
 
 using GroupListPosition = ListPosition;
 
@@ -30,12 +31,7 @@ class GroupList {
     // From the first entry with a pattern asked for, or (repeat) after the
     // cursor with the stored one.
     void search(std::string& pattern, bool repeat);
-    // Each help line with the character key that also does it, if any.
-    struct HelpLine {
-        const char* text;
-        const char* alternate;
-    };
-    void showHelp(std::initializer_list<HelpLine> lines) const;
+    void showHelp(std::span<const HelpLine> lines) const;
     // Line mode: the screen cleared in attribute 7, the cursor on the row.
     void enterLineMode(int row) const;
     void leaveLineMode() const;

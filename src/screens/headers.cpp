@@ -20,36 +20,12 @@ const char* const keyLine1 =
 const char* const keyLine2 =
     " SORT           PAGE UP          PAGE DOWN          SEARCH       REPEAT SEARCH  ";
 
-// Each help line with the character key that also does it.
-const struct {
-    const char* text;
-    const char* alternate;
-} helpLines[] = {
-    {"F1 - HELP (this screen).", "1"},
-    {"F2 - View message pointed to by the fat cursor.             ", "2"},
-    {"F3 - Go into subscriptions screen.                          ", "3"},
-    {"F4 - Get a list of all groups available.                    ", "4"},
-    {"F5 - Get a list of all msgs for this group (even ones seen).", "5"},
-    {"F7 - Go to the previous group.                              ", "7"},
-    {"F8 - Go to the next group.                                  ", "8"},
-    {"F9 - Get a list of msgs with subject same as current msg.   ", "9"},
-    {"F10 - List of current subscriptions.                       ", ""},
-    {"S-F2 - Update news.grp file.                               ", "w"},
-    {"S-F7 - Search articles for a pattern starting from current.", "f"},
-    {"S-F8 - Repeat search in articles.                          ", "g"},
-    {"S-F9 - Mark articles above the current one as seen.        ", "m"},
-    {"S-F10 - Sort by subject line.                              ", "s"},
-    {"Del - Delete message pointed to by the fat cursor.         ", "d"},
-    {"ALT-S - Search for a pattern.                              ", "/"},
-    {"ALT-R - Repeat search starting from the next line.         ", "n"},
-};
-
 const std::initializer_list<Alternate> alternates = {
-    {'1', keys::f1},      {'2', keys::f2},      {'3', keys::f3},       {'4', keys::f4},
-    {'5', keys::f5},      {'6', keys::f6},      {'7', keys::f7},       {'8', keys::f8},
-    {'9', keys::f9},      {'d', keys::shiftF1}, {'w', keys::shiftF2},  {'f', keys::shiftF7},
-    {'g', keys::shiftF8}, {'m', keys::shiftF9}, {'s', keys::shiftF10}, {'/', keys::altS},
-    {'n', keys::altR},
+    {'1', keys::f1},      {'2', keys::f2},      {'3', keys::f3},      {'4', keys::f4},
+    {'5', keys::f5},      {'6', keys::f6},      {'7', keys::f7},      {'8', keys::f8},
+    {'9', keys::f9},      {'0', keys::f10},     {'d', keys::shiftF1}, {'w', keys::shiftF2},
+    {'f', keys::shiftF7}, {'g', keys::shiftF8}, {'m', keys::shiftF9}, {'s', keys::shiftF10},
+    {'/', keys::altS},    {'n', keys::altR},
 };
 
 void refuse() {
@@ -64,11 +40,12 @@ void writeCurrField() {
 void showHeadersHelp() {
     clearScreen(plainColor);
     int row = 0;
-    for (const auto& line : helpLines) {
+    std::span<const HelpLine> lines = helpLines(HelpScreen::headers);
+    for (const HelpLine& line : lines) {
         if (*line.alternate) writeAt(std::string("or ") + line.alternate, row, 62, statusColor);
         writeAt(line.text, row++, 0, statusColor);
     }
-    writeAt("Press any Key to return.", 20, 0, cursorColor);
+    writeAt("Press any Key to return.", helpReturnRow(lines.size()), 0, cursorColor);
     waitForKey();
     drawHeaders();
 }
@@ -222,7 +199,7 @@ int dispatch(const Key& k) {
         showHeadersHelp();
     else if (k.isScan(keys::f2) || k.is(keys::enter) || k.isScan(keys::grey))
         return openCursorArticle();
-    else if (k.isScan(keys::f3) || k.is(keys::esc))
+    else if (k.isScan(keys::f3) || k.is(keys::esc) || k.isScan(keys::f10))
         return subscriptionsScreen();
     else if (k.isScan(keys::f4))
         allGroups();
@@ -276,7 +253,6 @@ void showGroup() {
     hv.sameSubjectMode = false;
     hv.sameSubjectList.clear();
     hv.cursor = hv.top = 0;
-    buildStatusLine();
     drawHeaders();
 }
 
@@ -336,6 +312,8 @@ std::string entryLine(const ArticleList& list, const HeaderEntry& e) {
     return std::string(fitColumns(line, maxEntryText));
 }
 
+namespace {
+
 void buildStatusLine() {
     char numbers[64];
     snprintf(numbers, sizeof numbers, " msgs=%-5d curr=%-5d ", hv.entryCount(), hv.cursor + 1);
@@ -343,13 +321,18 @@ void buildStatusLine() {
     hv.currField = hv.statusLine.find("curr=") + 5;
 }
 
+} // namespace
+
 void updateCurrField() {
     char buf[16];
     snprintf(buf, sizeof buf, "%-5d ", hv.cursor + 1);
     hv.statusLine.replace(hv.currField, std::string::npos, buf);
 }
 
+// Built at every drawing: the numbers are those of the list shown and of
+// the entry under the bar, whatever moved it.
 void drawHeaderFrame() {
+    buildStatusLine();
     writeAt(hv.statusLine, 0, 0, statusColor);
     writeAt(keyLine1, listRows + 1, 0, statusColor);
     writeAt(keyLine2, listRows + 2, 0, statusColor);
@@ -389,7 +372,6 @@ bool removeCursorEntry() {
         if (hv.cursor < hv.top) --hv.top;
     }
     if (hv.cursor == 0) hv.top = 0;
-    buildStatusLine();
     return true;
 }
 

@@ -43,7 +43,6 @@ std::string entryLine(const ArticleList& list, const HeaderEntry& e);
 
 void drawHeaders();
 void drawHeaderFrame();
-void buildStatusLine();
 void updateCurrField();
 // Takes the cursor's entry out of the list; false when the list became empty.
 bool removeCursorEntry();

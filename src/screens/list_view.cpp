@@ -113,7 +113,25 @@ void ListView::apply(ListMove move) {
     }
 }
 
+// A click on a list row puts the cursor there; elsewhere it does nothing.
+void ListView::click(const Key& k) {
+    if (rules_.clicksPage)
+        return apply(k.isScan(keys::rightClick) ? ListMove::pageDown : ListMove::pageUp);
+    if (!k.isScan(keys::leftClick)) return;
+    int index = position_.top + k.row - 1;
+    if (k.row < 1 || k.row > listRows || index >= count()) return;
+    int previous = position_.cursor;
+    position_.cursor = index;
+    drawEntry(previous);
+    drawEntry(index);
+    if (drawing_.cursorMoved) drawing_.cursorMoved();
+}
+
 bool ListView::move(const Key& k) {
+    if (k.isScan(keys::leftClick) || k.isScan(keys::rightClick)) {
+        click(k);
+        return true;
+    }
     if (k.isScan(keys::resize)) {
         keepCursorInView();
         redraw();

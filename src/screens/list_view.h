@@ -27,6 +27,9 @@ enum class ListChange { none, refused, cursorLines, page };
 struct ListRules {
     bool headersPaging = false;
     int upRefusal = 100, downRefusal = 100; // hertz
+    // Left and right clicks page up and down instead of putting the cursor
+    // on the row clicked.
+    bool clicksPage = false;
 };
 
 // Moves over `count` entries shown `rows` at a time.
@@ -67,6 +70,7 @@ class ListView {
     void showAtTop(int index);
 
   private:
+    void click(const Key& k);
     ListPosition& position_;
     ListDrawing drawing_;
     ListRules rules_;

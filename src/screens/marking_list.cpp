@@ -17,14 +17,6 @@ const char* const keyLine =
 const std::initializer_list<Alternate> alternates = {
     {'1', keys::f1}, {'3', keys::f3}, {'4', keys::f4}, {'5', keys::f5}, {'6', keys::f6}};
 
-void showMarkingHelp(const GroupList& list) {
-    list.showHelp(
-        {{"F1 - HELP (this screen).", "1"},
-         {"F3 - Subscribe to all marked groups and Exit to the msg headers screen.", "3"},
-         {"F4 - Search for a pattern (no wild cards allowed).", "4"},
-         {"F5 - Repeat search using the same pattern starting from the next line.", "5"}});
-}
-
 void postToCursorGroup(const GroupList& list) {
     if (list.count() == 0) return;
     list.enterLineMode(2);
@@ -56,7 +48,7 @@ bool act(GroupList& list, const Key& k) {
         list.toggleMark(true);
         list.apply(ListMove::down);
     } else if (k.isScan(keys::f1)) {
-        showMarkingHelp(list);
+        list.showHelp(helpLines(HelpScreen::groupMarking));
     } else if (k.isScan(keys::f3) || k.is(keys::esc)) {
         return false;
     } else if (k.isScan(keys::f4) || k.isScan(keys::f5)) {

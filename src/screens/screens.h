@@ -1,6 +1,7 @@
 // The full-screen parts of the reader.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "nntp/nntp.h"
@@ -44,3 +45,14 @@ void runGroupMarkingList(const std::string& title);
 // Screens that change the subscriptions refuse while the loader works:
 // shows why, waits for a key and returns true; the caller redraws.
 bool refuseWhileLoading();
+
+// A help screen's line and the character key that also does it ("" none).
+struct HelpLine {
+    const char* text;
+    const char* alternate;
+};
+enum class HelpScreen { headers, viewer, subscriptions, groupMarking };
+std::span<const HelpLine> helpLines(HelpScreen screen);
+
+// The row of "Press any Key to return.": row 20, or below a longer help.
+int helpReturnRow(size_t lineCount);

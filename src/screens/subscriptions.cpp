@@ -50,15 +50,6 @@ const std::initializer_list<Alternate> alternates = {
     {'1', keys::f1}, {'2', keys::f2}, {'3', keys::f3}, {'4', keys::f4}, {'5', keys::f5},
     {'6', keys::f6}, {'7', keys::f7}, {'8', keys::f8}, {'0', keys::f10}};
 
-void showSubscriptionsHelp(const GroupList& list) {
-    list.showHelp(
-        {{"F1 - HELP (this screen).", "1"},
-         {"F2 - Add a group to the list of subscriptions.", "2"},
-         {"F3 - Subscribe to all marked groups and Exit to the msg headers screen.", "3"},
-         {"F4 - Search for a pattern (no wild cards allowed).", "4"},
-         {"F5 - Repeat search using the same pattern starting from the next line.", "5"}});
-}
-
 // A slot that is loaded and has subject lines, rebuilt once when empty.
 int openGroup(const GroupList& list) {
     if (list.count() == 0) return stayOnScreen;
@@ -106,7 +97,7 @@ int act(GroupList& list, const Key& k) {
     } else if (k.is(keys::enter) || k.isScan(keys::f10)) {
         return openGroup(list);
     } else if (k.isScan(keys::f1)) {
-        showSubscriptionsHelp(list);
+        list.showHelp(helpLines(HelpScreen::subscriptions));
     } else if (k.isScan(keys::f2)) {
         addGroup(list);
     } else if (k.isScan(keys::f3) || k.is(keys::esc)) {

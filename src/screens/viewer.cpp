@@ -20,26 +20,6 @@ const char* const viewerKeyLine =
     "F1=HLP F2=REPLY F3=QUIT F4=SAVE F5=FILE F6=MAIL F7=PREV  F8=NEXT  F10=CANCEL    ";
 constexpr int currColumn = 74;
 
-// Each help line with the character key that also does it.
-const struct {
-    const char* text;
-    const char* alternate;
-} helpLines[] = {
-    {"F1 - HELP (this screen).", "1"},
-    {"F2 - Reply to this news.", "2"},
-    {"F3 - Exit to the message headers screen.", "3"},
-    {"F4 - Append this news to useful.new file in ETC directory.", "4"},
-    {"F5 - Append this news to a file.", "5"},
-    {"F6 - Sendmail this news to someone.", "6"},
-    {"F7 - View msg preceding this one in the same group.", "7"},
-    {"F8 - View msg following this one in the same group.", "8"},
-    {"F10- Cancel news. Will only work if it is YOUR news.", "0"},
-    {"Del- Delete and go to the next article.", ""},
-    {"Shift-F1 - Unrot13.", "r"},
-    {"Mouse right click - page down.", ""},
-    {"Mouse left  click - page up.", ""},
-};
-
 const std::initializer_list<Alternate> alternates = {
     {'1', keys::f1}, {'2', keys::f2}, {'3', keys::f3}, {'4', keys::f4},  {'5', keys::f5},
     {'6', keys::f6}, {'7', keys::f7}, {'8', keys::f8}, {'0', keys::f10}, {'r', keys::shiftF1},
@@ -73,17 +53,19 @@ void writeCurrField() {
 }
 
 ListView& lines() {
-    static ListView list(v.position, {[] { return v.lineCount; },
-                                      [](int index, int row, bool cursor) {
-                                          writeAt(v.lines[static_cast<size_t>(index)], row, 0,
-                                                  cursor ? cursorColor : textColor);
-                                      },
-                                      drawStatusAndKeys,
-                                      [] {
-                                          updateCurrField();
-                                          writeCurrField();
-                                      },
-                                      textColor});
+    static ListView list(v.position,
+                         {[] { return v.lineCount; },
+                          [](int index, int row, bool cursor) {
+                              writeAt(v.lines[static_cast<size_t>(index)], row, 0,
+                                      cursor ? cursorColor : textColor);
+                          },
+                          drawStatusAndKeys,
+                          [] {
+                              updateCurrField();
+                              writeCurrField();
+                          },
+                          textColor},
+                         {.clicksPage = true});
     return list;
 }
 
@@ -98,12 +80,13 @@ bool move(const Key& k) {
 void showViewerHelp() {
     clearScreen(plainColor);
     int row = 0;
-    for (const auto& line : helpLines) {
+    std::span<const HelpLine> lines = helpLines(HelpScreen::viewer);
+    for (const HelpLine& line : lines) {
         writeAt(padded(line.text, 60), row, 0, statusColor);
         if (*line.alternate) writeAt(std::string("or ") + line.alternate, row, 62, statusColor);
         ++row;
     }
-    writeAt("Press any Key to return.", 20, 0, cursorColor);
+    writeAt("Press any Key to return.", helpReturnRow(lines.size()), 0, cursorColor);
     waitForKey();
     drawPage();
 }
@@ -167,7 +150,7 @@ void replyOnTheServer() {
 
 bool confirmAppend(const std::optional<std::string>& path, Key& next) {
     if (!path) return false;
-    writeAt("News added to file " + *path, listRows + 1, 0, confirmColor);
+    showNotice("News added to file " + *path);
     next = readKey();
     writeAt(viewerKeyLine, listRows + 1, 0, statusColor);
     return true;

@@ -51,8 +51,8 @@ TEST_F(HeadersCommands, SameSubjectListHoldsOneLeadingReOnlyAndMarksReachTheFull
     s.press(Key::F9);
     std::vector<std::string> same = {"1 Hello", "2 Re: Hello", "5 re:HELLO", "9 RE:   hello", ""};
     EXPECT_EQ(rows(1, 5), same);
-    EXPECT_EQ(s.term().row(0), e2e::headersStatus(group, 10, 2))
-        << "the status line is not rebuilt";
+    EXPECT_EQ(s.term().row(0), e2e::headersStatus(group, 4, 1))
+        << "the numbers are those of the list shown";
     s.press(Key::F9);
     EXPECT_EQ(rows(1, 5), same) << "F9 is ignored in the same-subject list";
     s.press(Key::F2);
@@ -65,6 +65,36 @@ TEST_F(HeadersCommands, SameSubjectListHoldsOneLeadingReOnlyAndMarksReachTheFull
     EXPECT_EQ(s.term().bg(2, 0).index, 7) << "the cursor is back on its entry";
     EXPECT_EQ(s.quit(), 0);
     EXPECT_EQ(etc.read("news.grp"), group + " 1 1\n");
+}
+
+// Whatever moves the bar, the status line names the entry under it.
+TEST_F(HeadersCommands, StatusLineFollowsTheBarAfterViewerMovesAndSearches) {
+    auto& s = *session;
+    s.press(Key::F2);
+    ASSERT_TRUE(s.showText("Plain text of article 1")) << s.term().screen();
+    s.press(Key::F8);
+    ASSERT_TRUE(s.showText("Plain text of article 2")) << s.term().screen();
+    s.press(Key::F8);
+    ASSERT_TRUE(s.showText("Plain text of article 3")) << s.term().screen();
+    s.press(Key::Esc);
+    EXPECT_EQ(s.term().row(0), e2e::headersStatus(group, 10, 3)) << "after F8 in the viewer";
+
+    s.press(Key::AltS);
+    session->answer("Enter pattern-->", "third\r");
+    EXPECT_EQ(s.term().row(1), "8 Third");
+    EXPECT_EQ(s.term().row(0), e2e::headersStatus(group, 10, 8)) << "after a subject search";
+
+    s.press(Key::Home);
+    s.press(Key::ShiftF7);
+    session->answer("Enter pattern --->", "needle-in-body-xyzzy\r");
+    ASSERT_TRUE(s.showText("Plain text of article 6")) << s.term().screen();
+    s.press(Key::Esc);
+    EXPECT_EQ(s.term().row(0), e2e::headersStatus(group, 10, 6)) << "after an article search";
+    s.press(Key::ShiftF8);
+    ASSERT_TRUE(s.showText("Plain text of article 8")) << s.term().screen();
+    s.press(Key::Esc);
+    EXPECT_EQ(s.term().row(0), e2e::headersStatus(group, 10, 8)) << "after repeating it";
+    EXPECT_EQ(s.quit(), 0);
 }
 
 TEST_F(HeadersCommands, DeletingTheOnlyEntryOfASameSubjectListShowsTheFullListAsItWas) {
@@ -152,8 +182,8 @@ TEST_F(HeadersCommands, SortBySubjectKeepsEqualSubjectsInTheirOrder) {
         "4 Hello world", "10 Lonely subject", "6 Other topic", "3 Re: Re: Hello", "8 Third"};
     EXPECT_EQ(rows(1, 10), sorted);
     EXPECT_EQ(s.term().bg(1, 0).index, 7) << "the cursor goes to the first entry";
-    EXPECT_EQ(s.term().row(0), e2e::headersStatus(group, 10, 4))
-        << "the status line keeps its number";
+    EXPECT_EQ(s.term().row(0), e2e::headersStatus(group, 10, 1))
+        << "curr= names the entry under the bar";
     EXPECT_EQ(s.quit(), 0);
 }
 
@@ -163,7 +193,7 @@ TEST_F(HeadersCommands, ViewerAppendsCopiesAndTheNextKeyActs) {
     ASSERT_TRUE(s.showText("Plain text of article 1")) << s.term().screen();
     s.press(Key::F4);
     std::string useful = etc.file("useful.new");
-    EXPECT_EQ(s.term().row(23).rfind("News added to file " + useful, 0), 0u) << s.term().row(23);
+    EXPECT_EQ(s.term().row(23), "News added to file " + useful) << "nothing of the key line stays";
     s.press(Key::F4);
     s.press(Key::F8);
     ASSERT_TRUE(s.showText("Plain text of article 2")) << "the key after the confirmation acts";

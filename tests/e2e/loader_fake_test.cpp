@@ -154,8 +154,28 @@ TEST(LoaderFake, HelpScreensShowTheirKeysAndReturn) {
     EXPECT_EQ(t.row(0), withAlternate("F1 - HELP (this screen).", "or 1"));
     EXPECT_EQ(t.row(16),
               withAlternate("ALT-R - Repeat search starting from the next line.", "or n"));
+    EXPECT_EQ(t.row(8), withAlternate("F10 - List of current subscriptions.", "or 0"));
+    EXPECT_EQ(t.row(17), withAlternate("F6 - Post a new article to this group.", "or 6"))
+        << "keys the classic lines leave out follow them";
+    EXPECT_EQ(t.row(18), "Q - Quit (asks first).");
     EXPECT_EQ(t.row(20), "Press any Key to return.");
     s.press(Key::Space);
+    ASSERT_TRUE(s.show(1, "1 only")) << t.screen();
+    s.press(Key::F10);
+    ASSERT_TRUE(s.show(0, " These are your subscriptions:")) << "F10 does what its help line says";
+    s.press(Key::F1);
+    // The screen's own help, not the marking list's.
+    auto groupListLine = [](std::string text, const char* key) {
+        return text.append(71 - text.size(), ' ') + " or " + key;
+    };
+    EXPECT_EQ(t.row(2), groupListLine("F3 - Exit to the msg headers screen.", "3"));
+    EXPECT_EQ(t.row(6), groupListLine("F7 - Unsubscribe from the marked groups.", "7"));
+    EXPECT_EQ(t.row(8), groupListLine("F10 - Read the group under the cursor (or Enter).", "0"));
+    EXPECT_EQ(t.row(9), "Space - Mark or unmark the group under the cursor.");
+    EXPECT_EQ(t.screen().find("Subscribe to all marked"), std::string::npos) << t.screen();
+    s.press(Key::Space);
+    ASSERT_TRUE(s.show(0, " These are your subscriptions:")) << t.screen();
+    s.press(Key::F3);
     ASSERT_TRUE(s.show(1, "1 only")) << t.screen();
     s.press(Key::F2);
     ASSERT_TRUE(s.showText("text")) << t.screen();

@@ -75,6 +75,37 @@ TEST(Terminal, ResizeMovesTheKeyLinesAndKeepsTheCursorEntryVisible) {
     EXPECT_EQ(s.quit(), 0);
 }
 
+TEST(Terminal, MouseClicksPutTheBarOnARowAndPageTheViewer) {
+    FakeNntp server;
+    serve(server);
+    e2e::TempDir etc;
+    etc.write("news.grp", "g.one\n");
+    e2e::Session s(etc, {server.address(), "-n"});
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(1, "1 Odd one")) << t.screen();
+    auto click = [&](int button, int row) {
+        t.send("\x1b[<" + std::to_string(button) + ";5;" + std::to_string(row + 1) + "M");
+        t.send("\x1b[<" + std::to_string(button) + ";5;" + std::to_string(row + 1) + "m");
+        t.settle(200);
+    };
+    click(0, 4);
+    EXPECT_EQ(t.row(0), e2e::headersStatus("g.one", 60, 4)) << "the click on row 4";
+    EXPECT_EQ(t.bg(4, 0).index, 7) << t.screen();
+    click(0, 23);
+    EXPECT_EQ(t.row(0), e2e::headersStatus("g.one", 60, 4)) << "the key line is no list row";
+    click(65, 10);
+    EXPECT_EQ(t.row(0), e2e::headersStatus("g.one", 60, 5)) << "the wheel moves the bar";
+    s.press(Key::F2);
+    ASSERT_TRUE(s.showText("Line 1 of the body")) << t.screen();
+    click(2, 10);
+    EXPECT_TRUE(s.showText("Line 30 of the body")) << "a right click pages down: " << t.screen();
+    EXPECT_EQ(t.screen().find("Line 1 of the body"), std::string::npos) << t.screen();
+    click(0, 10);
+    EXPECT_TRUE(s.showText("Line 1 of the body")) << "a left click pages up: " << t.screen();
+    s.press(Key::Esc);
+    EXPECT_EQ(s.quit(), 0);
+}
+
 TEST(Terminal, SubscriptionsScreenFollowsAResizeAndTakesItsAlternates) {
     FakeNntp server;
     serve(server);
@@ -148,19 +179,22 @@ TEST_P(Alternates, CharacterKeyDoesTheFunctionKeysCommand) {
 
 INSTANTIATE_TEST_SUITE_P(
     HeadersAndViewer, Alternates,
-    ::testing::Values(
-        alt("HeadersHelp", "1", "S-F10 - Sort by subject line."),
-        alt("HeadersHelpShowsTheAlternates", "1", "or s"), alt("View", "2", "Line 1 of the body"),
-        alt("ListAll", "5", "1 Odd one", "xhdr subject 1-60"), alt("NextGroup", "8", "1 Lonely"),
-        alt("PreviousGroup", "87", " Group g.one"), alt("SameSubject", "j9", " Group g.one"),
-        alt("Delete", "d", "2 Even one"), alt("SearchArticles", "f", "Enter pattern --->"),
-        alt("RepeatArticleSearch", "g", "not found...Press any key"),
-        alt("MarkAbove", "m", "1■Odd one"), alt("Sort", "s", "2 Even one"),
-        alt("SearchSubjects", "/", "Enter pattern-->"), alt("ViewerHelp", "21", "or r"),
-        alt("ViewerBack", "23", "1■Odd one"), alt("ViewerNext", "28", "Line 1 of the body"),
-        alt("ViewerRot13", "2r", "Yvar 1 bs gur obql"),
-        alt("ViewerSave", "24", "News added to file"),
-        alt("ViewerSaveToFile", "25", "Enter file name to append to --->")),
+    ::testing::Values(alt("HeadersHelp", "1", "S-F10 - Sort by subject line."),
+                      alt("HeadersHelpShowsTheAlternates", "1", "or s"),
+                      alt("View", "2", "Line 1 of the body"),
+                      alt("ListAll", "5", "1 Odd one", "xhdr subject 1-60"),
+                      alt("NextGroup", "8", "1 Lonely"), alt("PreviousGroup", "87", " Group g.one"),
+                      alt("SameSubject", "j9", " Group g.one"), alt("Delete", "d", "2 Even one"),
+                      alt("SearchArticles", "f", "Enter pattern --->"),
+                      alt("RepeatArticleSearch", "g", "not found...Press any key"),
+                      alt("MarkAbove", "m", "1■Odd one"), alt("Sort", "s", "2 Even one"),
+                      alt("SearchSubjects", "/", "Enter pattern-->"),
+                      alt("Subscriptions", "0", " These are your subscriptions:"),
+                      alt("ViewerHelp", "21", "or r"), alt("ViewerBack", "23", "1■Odd one"),
+                      alt("ViewerNext", "28", "Line 1 of the body"),
+                      alt("ViewerRot13", "2r", "Yvar 1 bs gur obql"),
+                      alt("ViewerSave", "24", "News added to file"),
+                      alt("ViewerSaveToFile", "25", "Enter file name to append to --->")),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

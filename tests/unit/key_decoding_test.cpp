@@ -58,6 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
         scanKey("AltS", "\x1bs", keys::altS), scanKey("AltR", "\x1br", keys::altR),
         scanKey("AltShiftS", "\x1bS", keys::altS),
         scanKey("UnknownCsiIsDroppedWhole", "\x1b[99~", 0xFF),
+        scanKey("LeftClick", "\x1b[<0;12;5M", keys::leftClick),
+        scanKey("RightClick", "\x1b[<2;1;200M", keys::rightClick),
+        scanKey("WheelUp", "\x1b[<64;3;3M", keys::up),
+        scanKey("WheelDown", "\x1b[<65;3;3M", keys::down),
+        scanKey("ReleaseIsNoKey", "\x1b[<0;12;5m", 0xFF),
+        scanKey("MiddleClickIsNoKey", "\x1b[<1;12;5M", 0xFF),
+        scanKey("GarbledMouseReportIsDroppedWhole", "\x1b[<x;yM", 0xFF),
         scanKey("UnknownSs3IsDroppedWhole", "\x1bOz", 0xFF),
         KeyCase{"EnterCr", "\r", keys::enter, 0, 1}, KeyCase{"EnterLf", "\n", keys::enter, 0, 1},
         KeyCase{"Backspace", "\x7f", keys::backspace, 0, 1}, KeyCase{"Letter", "Q", 'Q', 0, 1},
@@ -144,3 +151,11 @@ TEST(Keys, UnknownSequenceIsNoKeyAScreenActsOn) {
 }
 
 } // namespace
+
+TEST(DecodeMouse, ClickGivesItsScreenRowAndWaitsForAWholeReport) {
+    Key k;
+    EXPECT_EQ(decodeKey("\x1b[<0;12;", true, k), 0u) << "the report is not complete yet";
+    EXPECT_EQ(decodeKey("\x1b[<0;12;7M", true, k), 10u);
+    EXPECT_EQ(k.scan, keys::leftClick);
+    EXPECT_EQ(k.row, 6) << "rows count from 0 on the screen";
+}
