@@ -188,7 +188,8 @@ TEST_F(MarkingList, RepeatsTheHeadersScreenSearchInUpperCase) {
     s.press(Key::F5);
     EXPECT_EQ(t.row(1), " misc.CASE.two") << t.screen();
     s.press(Key::F3);
-    ASSERT_TRUE(s.show(0, e2e::headersStatus("alpha.one", 2, 1))) << t.screen();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus("alpha.one", 2, 2)))
+        << "the bar stays on the entry found: " << t.screen();
     EXPECT_EQ(s.quit(), 0);
 }
 
