@@ -36,7 +36,7 @@ void sendCancellation() {
     if (!isOwnArticle(plan.from, user))
         return print("This article is not yours; only your own articles can be cancelled.\n");
     print("Sending cancellation...Please be patient\n");
-    post(plan.message);
+    post(withCancelLocks(plan.message, ""));
 }
 
 } // namespace

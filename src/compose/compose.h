@@ -26,3 +26,6 @@ struct ShownArticle {
 void followUp(const ShownArticle& article);
 void replyByMail(const ShownArticle& article);
 void cancelArticle(const ShownArticle& article);
+// Replaces one of the user's own articles with an edited text (Supersedes);
+// it takes connectionLock itself.
+void supersedeArticle(const ShownArticle& article);

@@ -122,3 +122,13 @@ std::optional<std::string> replyRecipient(std::string_view raw, const std::strin
     if (value.find_first_not_of(" \t") == std::string::npos) return std::nullopt;
     return value;
 }
+
+std::string supersedeHeader(std::string_view raw, const Composer& c) {
+    std::string id;
+    if (auto line = articleHeader(raw, "Message-ID:")) id = messageIdentifier(headerValue(*line));
+    return lineIfFound(raw, "Newsgroups:") + lineIfFound(raw, "Subject:") +
+           headerLine("From: " + c.sender) + lineIfFound(raw, "Distribution:") +
+           lineIfFound(raw, "Followup-To:") + lineIfFound(raw, "References:") +
+           headerLine("Supersedes: " + id) + headerLine("Date: " + c.date) + organizationLine(c) +
+           newsreaderLine() + "\n";
+}

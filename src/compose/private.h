@@ -106,10 +106,17 @@ std::optional<std::string> followUpHeader(std::string_view raw, const Composer& 
 std::optional<std::string> replyRecipient(std::string_view raw, const std::string& typed);
 std::optional<std::string> mailReplyHeader(std::string_view raw, const std::string& recipient,
                                            const Composer& c);
+// The article's own Newsgroups, Subject, Distribution, Followup-To and
+// References, the user as sender, and Supersedes naming the article.
+std::string supersedeHeader(std::string_view raw, const Composer& c);
 
 // '>' unless VELKQUOTE's value is the decimal code of a letter, digit,
 // punctuation mark or blank.
 char quoteChar(const char* setting);
+// The body of the article as received, decoded to UTF-8 text, one entry a
+// line; and the same as text with "\n" line ends.
+std::vector<std::string> bodyLines(std::string_view raw);
+std::string articleText(std::string_view raw);
 // The attribution and the quoted body of the article as received (see
 // articleView.raw), in its ROT13 state when `rotated`.
 std::string quoteArticle(std::string_view raw, char quote, bool rotated);
@@ -145,9 +152,19 @@ std::vector<std::string> mailerArguments(const std::string& program, const std::
 ProgramResult sendViaMailer(const std::string& fileName, const std::string& sender,
                             const std::vector<std::string>& recipients);
 
-// The text with a Message-ID line at the end of its headers, unless it
-// has one already or `id` is empty.
-std::string withMessageId(std::string_view text, const std::string& id);
+// The text with a header line "name: value" at the end of its headers,
+// unless it has that header already or `value` is empty.
+std::string withHeader(std::string_view text, const char* name, const std::string& value);
+
+// RFC 8315 values (sha256) for the user's bare address and a Message-ID,
+// from the secret in the ETC directory (made, mode 0600, on first use);
+// empty when there is no secret or no identifier.
+std::string cancelLock(const std::string& user, const std::string& id);
+std::string cancelKey(const std::string& user, const std::string& id);
+// The text with a Cancel-Lock for the article's Message-ID `id`, and a
+// Cancel-Key for the article that its Control: cancel or Supersedes
+// replaces, the user being the address of its From.
+std::string withCancelLocks(std::string_view text, const std::string& id);
 
 // The article as it goes to the server after POST: every line ending in
 // CR LF, dot-stuffed, a 0x1A at the very end dropped, the terminating line

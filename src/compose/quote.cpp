@@ -49,23 +49,36 @@ char quoteChar(const char* setting) {
     return c < 128 && (isalnum(c) || ispunct(c) || c == ' ') ? static_cast<char>(c) : '>';
 }
 
-std::string quoteArticle(std::string_view raw, char quote, bool rotated) {
-    std::string out = attribution(raw);
-    // The body as text: transfer encoding undone and converted from the
-    // article's charset to UTF-8, every line whole, tabs as they were.
+std::vector<std::string> bodyLines(std::string_view raw) {
+    // Transfer encoding undone and converted from the article's charset to
+    // UTF-8, every line whole, tabs as they were.
     std::string text = decodeArticle(raw);
+    std::vector<std::string> lines;
     size_t at = 0;
     std::string_view line;
     bool inBody = false;
     while (nextArticleLine(text, at, line)) {
-        if (!inBody) {
+        if (inBody)
+            lines.emplace_back(line);
+        else
             inBody = line.empty();
-            continue;
-        }
-        std::string quoted(line);
+    }
+    return lines;
+}
+
+std::string articleText(std::string_view raw) {
+    std::string out;
+    for (const std::string& line : bodyLines(raw))
+        out += line + "\n";
+    return out;
+}
+
+std::string quoteArticle(std::string_view raw, char quote, bool rotated) {
+    std::string out = attribution(raw);
+    for (std::string line : bodyLines(raw)) {
         // What is quoted is what the user reads.
-        if (rotated) rot13(quoted);
-        out += std::string(1, quote) + " " + quoted + "\n";
+        if (rotated) rot13(line);
+        out += std::string(1, quote) + " " + line + "\n";
     }
     return out;
 }

@@ -1,5 +1,6 @@
 // The POST exchange: the composed or prepared file goes to the server as
 // NNTP wants it.
+#include <cstring>
 #include <strings.h>
 
 #include "compose/private.h"
@@ -29,6 +30,12 @@ std::string recommendedId(const std::string& line) {
     return whole ? id : "";
 }
 
+// The Message-ID the text carries; empty without one.
+std::string ownId(std::string_view text) {
+    auto line = articleHeader(text, "Message-ID:");
+    return line ? messageIdentifier(headerValue(*line)) : "";
+}
+
 // POST, the text after 340, and its result. A composed article takes the
 // Message-ID the server recommends: sent again after a lost connection it
 // is known to the server and cannot appear twice.
@@ -44,7 +51,10 @@ PostResult postText(std::string text, const PostMessages& m, const std::string& 
         return PostResult::refused;
     }
     print(m.progress);
-    if (composed) text = withMessageId(text, recommendedId(line));
+    if (composed) {
+        text = withHeader(text, "Message-ID", recommendedId(line));
+        text = withCancelLocks(text, ownId(text));
+    }
     sendArticleText(encodeArticle(text));
     if (readStatusLine(foregroundConnection, line) / 100 == 2) {
         finish(m.posted, "", m.waitForKeys);
@@ -57,21 +67,22 @@ PostResult postText(std::string text, const PostMessages& m, const std::string& 
 
 } // namespace
 
-std::string withMessageId(std::string_view text, const std::string& id) {
-    if (id.empty()) return std::string(text);
+std::string withHeader(std::string_view text, const char* name, const std::string& value) {
+    if (value.empty()) return std::string(text);
+    size_t n = strlen(name);
     // The header block ends before the first empty line (LF or CR LF).
     size_t at = 0;
     while (at < text.size()) {
         size_t end = std::min(text.find('\n', at), text.size());
         std::string_view line = text.substr(at, end - at);
         if (line.empty() || line == "\r") break;
-        if (line.size() > 11 && strncasecmp(line.data(), "Message-ID:", 11) == 0)
+        if (line.size() > n && line[n] == ':' && strncasecmp(line.data(), name, n) == 0)
             return std::string(text);
         at = std::min(end + 1, text.size());
     }
     std::string out(text.substr(0, at));
     if (!out.empty() && out.back() != '\n') out += '\n';
-    return out + "Message-ID: " + id + "\n" + std::string(text.substr(at));
+    return out + name + ": " + value + "\n" + std::string(text.substr(at));
 }
 
 std::string encodeArticle(std::string_view text) {

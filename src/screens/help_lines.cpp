@@ -40,6 +40,7 @@ const HelpLine viewerHelp[] = {
     {"F10- Cancel news. Will only work if it is YOUR news.", "0"},
     {"Del- Delete and go to the next article.", ""},
     {"Shift-F1 - Unrot13.", "r"},
+    {"Shift-F10 - Supersede news. Only if it is YOUR news.", "s"},
     {"Mouse right click - page down.", ""},
     {"Mouse left  click - page up.", ""},
 };

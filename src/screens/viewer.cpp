@@ -21,8 +21,9 @@ const char* const viewerKeyLine =
 constexpr int currColumn = 74;
 
 const std::initializer_list<Alternate> alternates = {
-    {'1', keys::f1}, {'2', keys::f2}, {'3', keys::f3}, {'4', keys::f4},  {'5', keys::f5},
-    {'6', keys::f6}, {'7', keys::f7}, {'8', keys::f8}, {'0', keys::f10}, {'r', keys::shiftF1},
+    {'1', keys::f1},  {'2', keys::f2},      {'3', keys::f3},       {'4', keys::f4},
+    {'5', keys::f5},  {'6', keys::f6},      {'7', keys::f7},       {'8', keys::f8},
+    {'0', keys::f10}, {'r', keys::shiftF1}, {'s', keys::shiftF10},
 };
 
 std::string padded(std::string s, size_t width) {
@@ -182,6 +183,8 @@ int keyLoop() {
             afterDialogue(replyByMail);
         else if (k.isScan(keys::f10))
             afterDialogue(cancelArticle);
+        else if (k.isScan(keys::shiftF10))
+            afterDialogue(supersedeArticle);
         else if (k.isScan(keys::f4))
             pending = confirmAppend(appendArticle(std::nullopt), next);
         else if (k.isScan(keys::f5))

@@ -2,6 +2,8 @@
 // from a real server; anything else is left alone.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "e2e/compose_support.h"
 #include "support/fake_nntp.h"
 
@@ -50,6 +52,110 @@ TEST_F(CancelInn, TheUsersOwnArticleIsGoneAfterF10Yes) {
     ASSERT_TRUE(s.showText("Posted in haste")) << "the page is shown again";
     EXPECT_EQ(inn.articleById(id), "") << "the server removed the article";
     EXPECT_EQ(e2e::highWater(inn, "control.cancel"), cancels + 1);
+    s.press(Key::Esc);
+    EXPECT_EQ(s.quit(), 0);
+}
+
+// velk's posts carry a Cancel-Lock: a cancel without the key is not
+// carried out, velk's own cancel is; a superseding article replaces it.
+class LockedInn : public CancelInn {
+  protected:
+    void SetUp() override {
+        CancelInn::SetUp();
+        inn.post(group, {{{"Subject", "Welcome"}}, "Hello\n"});
+    }
+
+    testsupport::Terminal::Env env(const e2e::FakeEditor& editor) const {
+        return {{"VELKEDITOR", editor.command()},      {"VELKUSER", "Tester <tester@velk.test>"},
+                {"VELKDISTRIBUTION", "velk"},          {"VELKSIGNATURE", testsupport::kUnset},
+                {"ORGANIZATION", testsupport::kUnset}, {"TMPDIR", tmp.path()}};
+    }
+
+    // Posts from the headers screen of the empty group; the new article's
+    // Message-ID.
+    std::string postLocked(e2e::Session& s, const std::string& subject) {
+        auto& t = s.term();
+        EXPECT_TRUE(s.show(0, e2e::headersStatus(group, 1, 1))) << t.screen();
+        s.press(Key::F6);
+        EXPECT_TRUE(s.showText("Enter subject      -->")) << t.screen();
+        t.send(subject + "\r");
+        EXPECT_TRUE(s.showText("Continue with POST (y/n) ?")) << t.screen();
+        t.send("y");
+        EXPECT_TRUE(s.showText("posted ok. Press a key.")) << t.screen();
+        t.send(" ");
+        e2e::SplitArticle a = e2e::splitArticle(e2e::articleByNumber(inn, group, 2));
+        EXPECT_EQ(e2e::headerOf(a.headers, "Cancel-Lock").rfind("sha256:", 0), 0u) << a.headers;
+        return e2e::headerOf(a.headers, "Message-ID");
+    }
+
+    // The article velk posted, the second of the group.
+    void openPosted(e2e::Session& s, const std::string& text) {
+        s.press(Key::F5);
+        ASSERT_TRUE(s.show(0, e2e::headersStatus(group, 2, 1))) << s.term().screen();
+        s.press(Key::Down);
+        s.press(Key::F2);
+        ASSERT_TRUE(s.showText(text)) << s.term().screen();
+    }
+
+    e2e::TempDir tmp;
+};
+
+TEST_F(LockedInn, OnlyTheCancelWithTheKeyRemovesTheArticle) {
+    e2e::FakeEditor editor({"Locked text\n"});
+    e2e::Session s(etc, {inn.address(), "-n"}, env(editor));
+    std::string id = postLocked(s, "Locked");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(etc.exists("cancel.secret"), true);
+    inn.post(group, {{{"Subject", "cmsg cancel " + id},
+                      {"From", "Tester <tester@velk.test>"},
+                      {"Control", "cancel " + id}},
+                     "Forged\n"});
+    EXPECT_NE(inn.articleById(id), "") << "a cancel without the key is not carried out";
+
+    openPosted(s, "Locked text");
+    s.press(Key::F10);
+    ASSERT_TRUE(s.showText("Cancel ? Are you sure (y/n) ?")) << s.term().screen();
+    s.term().send("y");
+    ASSERT_TRUE(s.showText("Cancellation sent ok.")) << s.term().screen();
+    s.term().send(" ");
+    EXPECT_EQ(inn.articleById(id), "") << "velk's key opens velk's lock";
+    s.press(Key::Esc);
+    EXPECT_EQ(s.quit(), 0);
+}
+
+TEST_F(LockedInn, ShiftF10SupersedesTheArticleWithTheEditedText) {
+    e2e::FakeEditor first({"Frist version\n"});
+    std::string id;
+    {
+        e2e::Session s(etc, {inn.address(), "-n"}, env(first));
+        id = postLocked(s, "Versioned");
+        EXPECT_EQ(s.quit(), 0);
+    }
+    e2e::FakeEditor fix({"", false, "sed -i 's/Frist/First/' \"$f\""});
+    e2e::Session s(etc, {inn.address(), "-n"}, env(fix));
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus(group, 2, 1))) << t.screen();
+    s.press(Key::Down);
+    s.press(Key::F2);
+    ASSERT_TRUE(s.showText("Frist version")) << t.screen();
+    t.send("s");
+    ASSERT_TRUE(s.showText("Continue with SUPERSEDE (y/n)?")) << t.screen();
+    t.send("y");
+    ASSERT_TRUE(s.showText("superseded ok. Press a key.")) << t.screen();
+    t.send(" ");
+    e2e::SplitArticle composed = e2e::splitArticle(fix.composed());
+    EXPECT_NE(composed.headers.find("\nSubject: Versioned\nFrom: Tester <tester@velk.test>\n"
+                                    "Distribution: velk\nSupersedes: " +
+                                    id + "\n"),
+              std::string::npos)
+        << composed.headers;
+    EXPECT_EQ(composed.body, "Frist version\n") << "the text is edited from the original";
+    e2e::SplitArticle a = e2e::splitArticle(e2e::articleByNumber(inn, group, 3));
+    EXPECT_EQ(e2e::headerOf(a.headers, "Supersedes"), id);
+    EXPECT_EQ(e2e::headerOf(a.headers, "Subject"), "Versioned");
+    EXPECT_EQ(e2e::headerOf(a.headers, "Cancel-Key").rfind("sha256:", 0), 0u) << a.headers;
+    EXPECT_EQ(a.body, "First version\n");
+    EXPECT_EQ(inn.articleById(id), "") << "the superseded article is gone";
     s.press(Key::Esc);
     EXPECT_EQ(s.quit(), 0);
 }
@@ -137,10 +243,15 @@ TEST(CancelFake, TheControlMessageHasASubjectAndABodyForTheServerToTakeIt) {
     s.term().send("y");
     ASSERT_TRUE(s.showText("Cancellation sent ok.")) << s.term().screen();
     ASSERT_EQ(server.articles(0).size(), 1u);
-    EXPECT_EQ(server.articles(0)[0], "Newsgroups: g.bare\r\nFrom: Me <me@velk.test>\r\n"
-                                     "Subject: cmsg cancel <b@fake>\r\n"
-                                     "Control: cancel <b@fake>\r\n\r\n"
-                                     "Article cancelled by its author.\r\n");
+    std::string sent = server.articles(0)[0];
+    std::smatch key;
+    ASSERT_TRUE(std::regex_search(sent, key, std::regex("Cancel-Key: sha256:[A-Za-z0-9+/=]+\r\n")))
+        << sent;
+    EXPECT_EQ(sent.substr(0, key.position()) + sent.substr(key.position() + key.length()),
+              "Newsgroups: g.bare\r\nFrom: Me <me@velk.test>\r\n"
+              "Subject: cmsg cancel <b@fake>\r\n"
+              "Control: cancel <b@fake>\r\n\r\n"
+              "Article cancelled by its author.\r\n");
     s.term().send(" ");
     s.press(Key::Esc);
     EXPECT_EQ(s.quit(), 0);

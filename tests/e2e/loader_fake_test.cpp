@@ -181,7 +181,9 @@ TEST(LoaderFake, HelpScreensShowTheirKeysAndReturn) {
     ASSERT_TRUE(s.showText("text")) << t.screen();
     s.press(Key::F1);
     EXPECT_EQ(t.row(1), withAlternate("F2 - Reply to this news.", "or 2"));
-    EXPECT_EQ(t.row(12), "Mouse left  click - page up.");
+    EXPECT_EQ(t.row(11),
+              withAlternate("Shift-F10 - Supersede news. Only if it is YOUR news.", "or s"));
+    EXPECT_EQ(t.row(13), "Mouse left  click - page up.");
     s.press(Key::Space);
     ASSERT_TRUE(s.show(3, "text")) << t.screen();
     s.press(Key::Esc);

@@ -25,7 +25,7 @@ struct EncodeCase {
     std::string sent;
 };
 
-TEST(WithMessageId, AddsTheIdAtTheEndOfTheHeadersUnlessThereIsOne) {
+TEST(WithHeader, AddsTheLineAtTheEndOfTheHeadersUnlessThereIsOne) {
     const std::string id = "<rec@x>";
     const std::pair<std::string, std::string> cases[] = {
         {"Subject: s\n\nbody\n", "Subject: s\nMessage-ID: <rec@x>\n\nbody\n"},
@@ -38,8 +38,8 @@ TEST(WithMessageId, AddsTheIdAtTheEndOfTheHeadersUnlessThereIsOne) {
          "Subject: s\nMessage-ID: <rec@x>\n\nMessage-ID: in the body\n"},
     };
     for (const auto& [text, sent] : cases)
-        EXPECT_EQ(withMessageId(text, id), sent) << text;
-    EXPECT_EQ(withMessageId("Subject: s\n\nb\n", ""), "Subject: s\n\nb\n");
+        EXPECT_EQ(withHeader(text, "Message-ID", id), sent) << text;
+    EXPECT_EQ(withHeader("Subject: s\n\nb\n", "Message-ID", ""), "Subject: s\n\nb\n");
 }
 
 TEST(EncodeArticle, EndsEveryLineWithCrLfAndDotStuffs) {
