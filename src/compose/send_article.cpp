@@ -57,6 +57,9 @@ PostResult postText(std::string text, const PostMessages& m, const std::string& 
     }
     sendArticleText(encodeArticle(text));
     if (readStatusLine(foregroundConnection, line) / 100 == 2) {
+        // The server's own words: for a moderated group they say that the
+        // article went to the moderator rather than into the group.
+        showReply(line);
         finish(m.posted, "", m.waitForKeys);
         return PostResult::posted;
     }

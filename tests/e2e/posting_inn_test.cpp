@@ -64,6 +64,8 @@ TEST_F(PostingInn, F6PostsTheHeaderBlockSignatureAndBodyIntact) {
     t.send("y");
     ASSERT_TRUE(s.showText("posted ok. Press a key.")) << t.screen();
     EXPECT_NE(t.screen().find(" Posting...Please be patient"), std::string::npos);
+    EXPECT_NE(t.screen().find("240 Article received"), std::string::npos)
+        << "the server's words: " << t.screen();
     t.send(" ");
     ASSERT_TRUE(s.show(0, e2e::headersStatus(group, 1, 1))) << t.screen();
 
@@ -351,7 +353,7 @@ TEST(PostingFake, TheMessageIdThatTheServerRecommendsGoesInTheArticle) {
                .reply = testsupport::FakeNntp::block("221 subjects", {"1 Only"})});
     server.on({.prefix = "POST",
                .reply = "340 Ok, recommended message-ID <rec.1@fake.test>\r\n",
-               .dataReply = "240 article received <rec.1@fake.test>\r\n"});
+               .dataReply = "240 Article mailed to the moderator of g.ids\r\n"});
     e2e::TempDir etc, tmp;
     etc.write("news.grp", "g.ids\n");
     FakeEditor editor({"Text\n"});
@@ -369,6 +371,8 @@ TEST(PostingFake, TheMessageIdThatTheServerRecommendsGoesInTheArticle) {
     ASSERT_TRUE(s.showText("Continue with POST (y/n) ?")) << t.screen();
     t.send("y");
     ASSERT_TRUE(s.showText("posted ok. Press a key.")) << t.screen();
+    EXPECT_NE(t.screen().find("240 Article mailed to the moderator of g.ids\n"), std::string::npos)
+        << "a moderated group's answer as the server words it: " << t.screen();
     t.send(" ");
     ASSERT_EQ(server.articles(0).size(), 1u);
     std::string article = std::regex_replace(server.articles(0)[0], std::regex("\r\n"), "\n");
