@@ -93,7 +93,7 @@ TEST_F(PreparedFile, IsPostedDotStuffedWithStatusZero) {
     server.on({.prefix = "POST", .reply = "340 send it\r\n", .dataReply = "240 ok\r\n"});
     std::string printed;
     EXPECT_EQ(post(path, printed), 0);
-    EXPECT_EQ(printed, "Posting...Please be patient\nposted ok.\n");
+    EXPECT_EQ(printed, "Posting...Please be patient\n240 ok\nposted ok.\n");
     ASSERT_EQ(server.articles(0).size(), 1u);
     EXPECT_EQ(server.articles(0)[0], "Newsgroups: g\r\nSubject: s\r\n\r\n..\r\nbody\r\n");
 }
