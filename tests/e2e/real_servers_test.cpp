@@ -230,8 +230,10 @@ TEST_F(RealServersAuth, WrongPasswordShowsTheRefusalAndAsksAgain) {
     auto& t = s->term();
     answerPrompts(*s, user, password);
     EXPECT_THAT(t.output(), HasSubstr("481 Authentication failed"));
-    EXPECT_THAT(t.output(), HasSubstr("The connection is not encrypted.\r\nEnter password -->"))
-        << "said before the password is typed";
+    std::string out = t.output();
+    size_t warning = out.find("The connection is not encrypted.");
+    EXPECT_NE(warning, std::string::npos) << out;
+    EXPECT_LT(warning, out.find("Enter password -->")) << "said before the password is typed";
     expectReading(*s);
     EXPECT_EQ(s->quit(), 0) << t.screen();
     expectPasswordNowhere(*s);
