@@ -13,6 +13,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELK_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION news)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time when an address list is read, so no linked library
+# names it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgmime-3.0-0 (>= 3.2)")
 # Certificates to verify TLS servers with; a mailer for mail replies.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "default-mta | mail-transport-agent")

@@ -1,7 +1,5 @@
 // Header values for sending: non-ASCII text as RFC 2047 encoded words.
-#include <gmime/gmime.h>
-#include <mutex>
-
+#include "mime/gmime_library.h"
 #include "mime/mime.h"
 
 namespace {
@@ -48,49 +46,46 @@ size_t characterLength(std::string_view text, size_t at) {
     return std::min(len, text.size() - at);
 }
 
-// GMime keeps global tables that must be set up once.
-void initGmime() {
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
-
+// Without the library no list is read: what the user wrote goes as it
+// stands, and no address is found in it.
 struct AddressList {
+    const GmimeLibrary* g = gmimeLibrary();
     InternetAddressList* list = nullptr;
     explicit AddressList(const std::string& text) {
-        initGmime();
-        list = internet_address_list_parse(nullptr, text.c_str());
+        if (g) list = g->listParse(nullptr, text.c_str());
     }
     ~AddressList() {
-        if (list) g_object_unref(list);
+        if (list) g->unref(list);
     }
     AddressList(const AddressList&) = delete;
     AddressList& operator=(const AddressList&) = delete;
-    int size() const { return list ? internet_address_list_length(list) : 0; }
-    InternetAddress* at(int i) const { return internet_address_list_get_address(list, i); }
+    int size() const { return list ? g->listLength(list) : 0; }
+    InternetAddress* at(int i) const { return g->listAddress(list, i); }
 };
 
-std::string gmimeText(char* text) {
+std::string gmimeText(const GmimeLibrary& g, char* text) {
     std::string out = text ? text : "";
-    g_free(text);
+    g.free(text);
     return out;
 }
 
-std::string addressText(InternetAddress* a) {
-    const char* name = internet_address_get_name(a);
-    if (!INTERNET_ADDRESS_IS_MAILBOX(a) || !name || !hasEightBit(name))
-        return gmimeText(internet_address_to_string(a, g_mime_format_options_get_default(), true));
-    std::string address = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a));
+std::string addressText(const GmimeLibrary& g, InternetAddress* a) {
+    const char* name = g.name(a);
+    if (!g.isMailbox(a) || !name || !hasEightBit(name))
+        return gmimeText(g, g.toString(a, g.defaultFormat(), true));
+    std::string address = g.mailboxAddress(reinterpret_cast<InternetAddressMailbox*>(a));
     return encodeWords(name) + " <" + address + ">";
 }
 
-void collectAddresses(InternetAddressList* list, std::vector<std::string>& out) {
-    for (int i = 0; list && i < internet_address_list_length(list); ++i) {
-        InternetAddress* a = internet_address_list_get_address(list, i);
-        if (INTERNET_ADDRESS_IS_GROUP(a)) {
-            collectAddresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)), out);
+void collectAddresses(const GmimeLibrary& g, InternetAddressList* list,
+                      std::vector<std::string>& out) {
+    for (int i = 0; list && i < g.listLength(list); ++i) {
+        InternetAddress* a = g.listAddress(list, i);
+        if (g.isGroup(a)) {
+            collectAddresses(g, g.groupMembers(reinterpret_cast<InternetAddressGroup*>(a)), out);
             continue;
         }
-        const char* address = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a));
+        const char* address = g.mailboxAddress(reinterpret_cast<InternetAddressMailbox*>(a));
         if (address && *address) out.emplace_back(address);
     }
 }
@@ -151,13 +146,13 @@ std::string encodeAddressList(std::string_view value) {
     if (parsed.size() == 0) return text;
     std::string out;
     for (int i = 0; i < parsed.size(); ++i)
-        out += (i ? ", " : "") + addressText(parsed.at(i));
+        out += (i ? ", " : "") + addressText(*parsed.g, parsed.at(i));
     return out;
 }
 
 std::vector<std::string> bareAddresses(std::string_view value) {
     AddressList parsed(toUtf8(value, ""));
     std::vector<std::string> out;
-    collectAddresses(parsed.list, out);
+    if (parsed.list) collectAddresses(*parsed.g, parsed.list, out);
     return out;
 }
