@@ -16,7 +16,15 @@ constexpr unsigned char confirmColor = 0x75;
 
 extern int screenRows;
 extern int listRows;
+// The classic screen's width, the least velk runs in; the screens grow
+// with the terminal past it.
 constexpr int screenColumns = 80;
+// The terminal's columns, which the screens draw in (80 at least).
+int screenWidth();
+// The columns past the classic 80 that a screen's widest field takes.
+inline int extraColumns() {
+    return screenWidth() - screenColumns;
+}
 
 struct ColorSetting {
     bool changed = false;
@@ -75,8 +83,8 @@ constexpr unsigned char f1 = 0x3B, f2 = 0x3C, f3 = 0x3D, f4 = 0x3E, f5 = 0x3F, f
 constexpr unsigned char shiftF1 = 0x54, shiftF2 = 0x55, shiftF7 = 0x5A, shiftF8 = 0x5B,
                         shiftF9 = 0x5C, shiftF10 = 0x5D;
 constexpr unsigned char altR = 0x13, altS = 0x1F;
-constexpr unsigned char home = 0x47, up = 0x48, pgUp = 0x49, end = 0x4F, down = 0x50, pgDn = 0x51,
-                        del = 0x53, grey = 0xE0;
+constexpr unsigned char home = 0x47, up = 0x48, pgUp = 0x49, left = 0x4B, right = 0x4D, end = 0x4F,
+                        down = 0x50, pgDn = 0x51, del = 0x53, grey = 0xE0;
 // Not a key: the terminal changed its size; listRows already follows it.
 constexpr unsigned char resize = 0xFD;
 // Mouse buttons pressed (Key::row says where); the wheel comes as Up and Down.

@@ -25,11 +25,13 @@ std::vector<Sequence> sequences = {
     {"\x1b[[E", keys::f5},         {"\x1b[1;2P", keys::shiftF1},  {"\x1b[1;2Q", keys::shiftF2},
     {"\x1bO2P", keys::shiftF1},    {"\x1bO2Q", keys::shiftF2},    {"\x1b[18;2~", keys::shiftF7},
     {"\x1b[19;2~", keys::shiftF8}, {"\x1b[20;2~", keys::shiftF9}, {"\x1b[21;2~", keys::shiftF10},
-    {"\x1b[A", keys::up},          {"\x1bOA", keys::up},          {"\x1b[B", keys::down},
-    {"\x1bOB", keys::down},        {"\x1b[H", keys::home},        {"\x1bOH", keys::home},
-    {"\x1b[1~", keys::home},       {"\x1b[7~", keys::home},       {"\x1b[F", keys::end},
-    {"\x1bOF", keys::end},         {"\x1b[4~", keys::end},        {"\x1b[8~", keys::end},
-    {"\x1b[5~", keys::pgUp},       {"\x1b[6~", keys::pgDn},       {"\x1b[3~", keys::del},
+    {"\x1b[C", keys::right},       {"\x1bOC", keys::right},       {"\x1b[D", keys::left},
+    {"\x1bOD", keys::left},        {"\x1b[A", keys::up},          {"\x1bOA", keys::up},
+    {"\x1b[B", keys::down},        {"\x1bOB", keys::down},        {"\x1b[H", keys::home},
+    {"\x1bOH", keys::home},        {"\x1b[1~", keys::home},       {"\x1b[7~", keys::home},
+    {"\x1b[F", keys::end},         {"\x1bOF", keys::end},         {"\x1b[4~", keys::end},
+    {"\x1b[8~", keys::end},        {"\x1b[5~", keys::pgUp},       {"\x1b[6~", keys::pgDn},
+    {"\x1b[3~", keys::del},
 };
 
 // Alt-letters come as Esc and the letter; their scan codes are the PC's.
@@ -126,7 +128,8 @@ void learnTerminalKeys() {
                 {"kf19", keys::shiftF7},  {"kf20", keys::shiftF8}, {"kf21", keys::shiftF9},
                 {"kf22", keys::shiftF10}, {"khome", keys::home},   {"kend", keys::end},
                 {"kpp", keys::pgUp},      {"knp", keys::pgDn},     {"kdch1", keys::del},
-                {"kcuu1", keys::up},      {"kcud1", keys::down}};
+                {"kcuu1", keys::up},      {"kcud1", keys::down},   {"kcub1", keys::left},
+                {"kcuf1", keys::right}};
     for (const auto& c : caps) {
         const char* s = tigetstr(const_cast<char*>(c.cap));
         if (s && s != reinterpret_cast<const char*>(-1) && s[0] == '\x1b' && s[1])

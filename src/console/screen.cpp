@@ -70,7 +70,7 @@ void applyAttribute(unsigned char a) {
 namespace {
 
 int columns() {
-    return COLS < screenColumns ? COLS : screenColumns;
+    return COLS;
 }
 
 // Before the screen is ours, a key is read from the plain terminal with
@@ -239,6 +239,11 @@ bool terminalHasMouse() {
 }
 
 } // namespace
+
+// A terminal made narrower than the classic screen keeps its layout, cut.
+int screenWidth() {
+    return std::max(COLS, screenColumns);
+}
 
 void startConsole() {
     std::lock_guard<std::recursive_mutex> g(consoleLock);

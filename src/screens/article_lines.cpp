@@ -6,7 +6,7 @@ const std::string bottomRule =
 
 namespace {
 
-std::string displayLine(std::string_view raw) {
+std::string displayLine(std::string_view raw, size_t maxLength) {
     if (raw.size() >= 2 && raw[0] == '.' && raw[1] == '.') raw.remove_prefix(1);
     std::string line;
     line.reserve(raw.size());
@@ -15,9 +15,9 @@ std::string displayLine(std::string_view raw) {
             line += "     ";
         else
             line += c;
-        if (line.size() >= maxLineLength) break;
+        if (line.size() >= maxLength) break;
     }
-    if (line.size() > maxLineLength) line.resize(maxLineLength);
+    if (line.size() > maxLength) line.resize(maxLength);
     if (line.empty()) line.push_back(' ');
     return line;
 }
@@ -26,7 +26,8 @@ std::string displayLine(std::string_view raw) {
 
 std::vector<std::string>
 splitArticle(std::string_view text, int pageRows,
-             const std::function<void(const std::vector<std::string>&)>& firstPage) {
+             const std::function<void(const std::vector<std::string>&)>& firstPage,
+             size_t maxLength) {
     std::vector<std::string> lines;
     size_t at = 0;
     while (static_cast<int>(lines.size()) < maxArticleLines && at < text.size()) {
@@ -35,7 +36,7 @@ splitArticle(std::string_view text, int pageRows,
         std::string_view raw = text.substr(at, end == std::string_view::npos ? end : end - at);
         at = end == std::string_view::npos ? text.size() : end + 2;
         if (raw == ".") break;
-        lines.push_back(displayLine(raw));
+        lines.push_back(displayLine(raw, maxLength));
     }
     if (static_cast<int>(lines.size()) < maxArticleLines - 1) lines.push_back(bottomRule);
     return lines;

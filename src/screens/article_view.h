@@ -10,17 +10,28 @@
 #include "screens/list_view.h"
 
 constexpr int maxArticleLines = 16000;
-constexpr size_t maxLineLength = 80;
+// The lines of a saved copy are cut here, as the copies always were.
+constexpr size_t savedLineLength = 80;
+
+// How the viewer fits the article's lines to the screen.
+struct ArticleLayout {
+    bool wrap = true;        // long lines go on over the next rows, else they are cut
+    bool allHeaders = false; // else only the headers a reader reads
+    int pan = 0;             // the columns hidden at the left of cut lines
+};
 
 struct ArticleView {
     // The article as it came (header lines whole and unfolded come from
-    // here, not from the display lines cut at 80 columns).
+    // here, not from the display lines).
     std::string raw;
-    std::vector<std::string> lines; // display lines, the bottom rule included
+    std::vector<std::string> text;  // its lines whole, the bottom rule included
+    std::vector<std::string> lines; // the rows shown, as the layout puts them
     int lineCount = 0;
+    ArticleLayout layout; // kept from article to article but the pan
+    std::string group;
+    long long number = 0;
     ListPosition position; // the cursor line and the first line shown
     std::string viewStatusLine;
-    bool earlyPageDrawn = false;
     bool rotated = false; // ROT13 applied an odd number of times
 };
 
@@ -30,12 +41,20 @@ extern ArticleView articleView;
 extern const std::string bottomRule;
 
 // Splits an article's text (as it came, dot-stuffed, ending in the
-// terminating line) into display lines, at most maxArticleLines, with the
-// bottom rule when there is room. `firstPage` is called once when
-// `pageRows` lines are stored and more text follows.
+// terminating line) into lines of at most `maxLength` bytes, at most
+// maxArticleLines, with the bottom rule when there is room. `firstPage` is
+// called once when `pageRows` lines are stored and more text follows.
 std::vector<std::string>
 splitArticle(std::string_view text, int pageRows,
-             const std::function<void(const std::vector<std::string>&)>& firstPage);
+             const std::function<void(const std::vector<std::string>&)>& firstPage,
+             size_t maxLength = savedLineLength);
+
+// The rows the viewer shows for the article's lines on a screen `width`
+// columns wide. A wrapped line's rows but the last end in wrapMark in the
+// last column.
+constexpr char wrapMark = '\\';
+std::vector<std::string> layOutArticle(const std::vector<std::string>& text,
+                                       const ArticleLayout& layout, int width);
 
 void drawPage();
 void drawStatusAndKeys();

@@ -18,8 +18,9 @@ GroupList::GroupList(GroupListPosition& position, std::string title, const char*
                            writeAt(catalogue.rows[index], row, 0, colour(index));
                        },
                        [this] {
-                           writeAt(title_, 0, 0, statusColor);
-                           writeAt(keyLine_, listRows + 1, 0, statusColor);
+                           writeAt(padColumns(title_, screenWidth()), 0, 0, statusColor);
+                           writeAt(padColumns(keyLine_, screenWidth()), listRows + 1, 0,
+                                   statusColor);
                        },
                        nullptr, textColor}) {}
 

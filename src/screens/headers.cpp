@@ -119,10 +119,7 @@ void inLineMode(void (*search)()) {
     drawHeaders();
 }
 
-const std::string subscriptionsTitle = [] {
-    std::string t = " These are your subscriptions:";
-    return t.append(80 - t.size(), ' ');
-}();
+const std::string subscriptionsTitle = " These are your subscriptions:";
 
 int subscriptionsScreenResult() {
     int r;
@@ -306,10 +303,11 @@ std::string entryLine(const ArticleList& list, const HeaderEntry& e) {
     std::string line = std::to_string(e.number);
     line += e.read ? readMark : ' ';
     std::string_view subject = list.decodedSubject(e);
+    size_t columns = static_cast<size_t>(screenWidth() - 1);
     // No text is wider than it has bytes: a short one needs no measuring.
-    if (line.size() + subject.size() <= maxEntryText) return line.append(subject);
-    line.append(subject.substr(0, maxEntryText * 4));
-    return std::string(fitColumns(line, maxEntryText));
+    if (line.size() + subject.size() <= columns) return line.append(subject);
+    line.append(subject.substr(0, columns * 4));
+    return std::string(fitColumns(line, static_cast<int>(columns)));
 }
 
 namespace {
@@ -317,7 +315,8 @@ namespace {
 void buildStatusLine() {
     char numbers[64];
     snprintf(numbers, sizeof numbers, " msgs=%-5d curr=%-5d ", hv.entryCount(), hv.cursor + 1);
-    hv.statusLine = " Group " + padColumns(subscriptions[hv.currentGroup].name, 50) + numbers;
+    hv.statusLine =
+        " Group " + padColumns(subscriptions[hv.currentGroup].name, 50 + extraColumns()) + numbers;
     hv.currField = hv.statusLine.find("curr=") + 5;
 }
 
@@ -334,8 +333,8 @@ void updateCurrField() {
 void drawHeaderFrame() {
     buildStatusLine();
     writeAt(hv.statusLine, 0, 0, statusColor);
-    writeAt(keyLine1, listRows + 1, 0, statusColor);
-    writeAt(keyLine2, listRows + 2, 0, statusColor);
+    writeAt(padColumns(keyLine1, screenWidth()), listRows + 1, 0, statusColor);
+    writeAt(padColumns(keyLine2, screenWidth()), listRows + 2, 0, statusColor);
 }
 
 ListView& headersList() {

@@ -8,7 +8,6 @@
 #include "reader/reader.h"
 #include "screens/list_view.h"
 
-constexpr size_t maxEntryText = 79;
 constexpr char readMark = '\xFE';
 
 struct HeadersView : ListPosition {
@@ -38,7 +37,7 @@ extern HeadersView hv;
 enum LoopResult { quitReader = 0, showFromTop = 10, chooseNext = 100, keepLooping = 1000 };
 
 // The line an entry shows: its number, a blank or the read mark, and the
-// decoded subject, cut at 79 display columns.
+// decoded subject, cut a column short of the screen's width.
 std::string entryLine(const ArticleList& list, const HeaderEntry& e);
 
 void drawHeaders();

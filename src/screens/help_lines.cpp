@@ -43,6 +43,9 @@ const HelpLine viewerHelp[] = {
     {"Shift-F10 - Supersede news. Only if it is YOUR news.", "s"},
     {"Mouse right click - page down.", ""},
     {"Mouse left  click - page up.", ""},
+    {"l - Wrap long lines at the screen's edge, or cut them.", ""},
+    {"Left, Right - Move the cut lines sideways.", ""},
+    {"h - Show all headers, or the short set again.", ""},
 };
 
 const HelpLine subscriptionsHelp[] = {

@@ -125,7 +125,7 @@ std::string subscriptionLine(int slot) {
         line += "Loaded         " + std::to_string(s.headers.size()) + " messages";
     else
         line += "Being loaded";
-    return std::string(fitColumns(line, screenColumns));
+    return std::string(fitColumns(line, screenWidth()));
 }
 
 int runSubscriptionsScreen(const std::string& title) {

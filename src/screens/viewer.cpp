@@ -18,7 +18,6 @@ ArticleView& v = articleView;
 
 const char* const viewerKeyLine =
     "F1=HLP F2=REPLY F3=QUIT F4=SAVE F5=FILE F6=MAIL F7=PREV  F8=NEXT  F10=CANCEL    ";
-constexpr int currColumn = 74;
 
 const std::initializer_list<Alternate> alternates = {
     {'1', keys::f1},  {'2', keys::f2},      {'3', keys::f3},       {'4', keys::f4},
@@ -35,7 +34,7 @@ void formatStatus(const std::string& group, ArticleNumber number) {
     char numbers[80];
     snprintf(numbers, sizeof numbers, " msg=%-10lld lines=%-5d curr=%-5d ",
              static_cast<long long>(number), v.lineCount, v.position.cursor + 1);
-    v.viewStatusLine = " Group " + padColumns(group, 34) + numbers;
+    v.viewStatusLine = " Group " + padColumns(group, 34 + extraColumns()) + numbers;
 }
 
 // The current-line field: the last six characters of the status line.
@@ -50,7 +49,8 @@ void updateCurrField() {
 }
 
 void writeCurrField() {
-    writeAt(std::string_view(v.viewStatusLine).substr(currField()), 0, currColumn, statusColor);
+    writeAt(std::string_view(v.viewStatusLine).substr(currField()), 0, screenWidth() - 6,
+            statusColor);
 }
 
 ListView& lines() {
@@ -92,17 +92,58 @@ void showViewerHelp() {
     drawPage();
 }
 
-void rot13Article() {
-    for (std::string& line : v.lines)
-        rot13(line);
+// The rows for the screen's width and the layout chosen; the status line
+// counts them.
+void layOut() {
+    v.lines = layOutArticle(v.text, v.layout, screenWidth());
+    // ROT13 keeps every byte's place: the rows of the plain text serve.
+    if (v.rotated)
+        for (std::string& row : v.lines)
+            rot13(row);
+    v.lineCount = static_cast<int>(v.lines.size());
+    lines().keepCursorInView();
+    formatStatus(v.group, v.number);
+}
+
+void relayOutFromTop() {
+    v.position = {};
+    layOut();
     drawPage();
 }
 
-void drawEarlyPage(const std::vector<std::string>& lines) {
-    v.earlyPageDrawn = true;
+// The headers are chosen by their plain names, and saving, quoting and
+// following up take the state shown.
+void rot13Article() {
+    v.rotated = !v.rotated;
+    layOut();
+    drawPage();
+}
+
+void toggleWrap() {
+    v.layout.wrap = !v.layout.wrap;
+    v.layout.pan = 0;
+    relayOutFromTop();
+}
+
+void toggleHeaders() {
+    v.layout.allHeaders = !v.layout.allHeaders;
+    relayOutFromTop();
+}
+
+// Left and Right move cut lines by a quarter of the screen.
+void pan(int direction) {
+    int step = screenWidth() / 4;
+    if (v.layout.wrap || (direction < 0 && v.layout.pan == 0)) return refuse();
+    v.layout.pan = std::max(0, v.layout.pan + direction * step);
+    layOut();
+    drawPage();
+}
+
+void drawEarlyPage(const std::vector<std::string>& text) {
     clearScreen(textColor);
-    for (int i = 0; i < listRows; ++i)
-        writeAt(lines[static_cast<size_t>(i)], i + 1, 0, i == 0 ? cursorColor : textColor);
+    std::vector<std::string> rows = layOutArticle(text, v.layout, screenWidth());
+    for (int i = 0; i < listRows && i < static_cast<int>(rows.size()); ++i)
+        writeAt(rows[static_cast<size_t>(i)], i + 1, 0, i == 0 ? cursorColor : textColor);
     flushScreen();
 }
 
@@ -153,7 +194,7 @@ bool confirmAppend(const std::optional<std::string>& path, Key& next) {
     if (!path) return false;
     showNotice("News added to file " + *path);
     next = readKey();
-    writeAt(viewerKeyLine, listRows + 1, 0, statusColor);
+    writeAt(padColumns(viewerKeyLine, screenWidth()), listRows + 1, 0, statusColor);
     return true;
 }
 
@@ -164,6 +205,7 @@ int keyLoop() {
         if (!pending) touchServer(firstGroup());
         Key k = pending ? next : withAlternates(readKey(), alternates);
         pending = false;
+        if (k.isScan(keys::resize)) layOut();
         if (move(k)) continue;
         if (k.isScan(keys::f1))
             showViewerHelp();
@@ -177,6 +219,12 @@ int keyLoop() {
             return viewerDelete;
         else if (k.isScan(keys::shiftF1))
             rot13Article();
+        else if (k.is('l'))
+            toggleWrap();
+        else if (k.is('h'))
+            toggleHeaders();
+        else if (k.isScan(keys::left) || k.isScan(keys::right))
+            pan(k.isScan(keys::left) ? -1 : +1);
         else if (k.isScan(keys::f2))
             replyOnTheServer();
         else if (k.isScan(keys::f6))
@@ -196,7 +244,7 @@ int keyLoop() {
 
 void drawStatusAndKeys() {
     writeAt(v.viewStatusLine, 0, 0, statusColor);
-    writeAt(viewerKeyLine, listRows + 1, 0, statusColor);
+    writeAt(padColumns(viewerKeyLine, screenWidth()), listRows + 1, 0, statusColor);
 }
 
 void drawPage() {
@@ -206,20 +254,20 @@ void drawPage() {
 int viewArticle(const std::string& group, ArticleNumber number) {
     if (!fetchArticle(group, number, v.raw))
         return foregroundConnection.error == NetError::none ? viewerBack : viewerUnavailable;
-    v.earlyPageDrawn = false;
     v.rotated = false;
-    v.lines = splitArticle(decodeArticle(v.raw), listRows, drawEarlyPage);
-    v.lineCount = static_cast<int>(v.lines.size());
+    v.group = group;
+    v.number = number;
+    v.layout.pan = 0;
+    v.text = splitArticle(decodeArticle(v.raw), listRows, drawEarlyPage, std::string::npos);
     v.position = {};
     hideCursor();
-    formatStatus(group, number);
-    if (v.earlyPageDrawn)
-        drawStatusAndKeys();
-    else
-        drawPage();
+    layOut();
+    drawPage();
     int result = keyLoop();
     v.lines.clear();
     v.lines.shrink_to_fit();
+    v.text.clear();
+    v.text.shrink_to_fit();
     v.raw.clear();
     v.lineCount = 0;
     return result;

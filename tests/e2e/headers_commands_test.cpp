@@ -97,6 +97,22 @@ TEST_F(HeadersCommands, StatusLineFollowsTheBarAfterViewerMovesAndSearches) {
     EXPECT_EQ(s.quit(), 0);
 }
 
+TEST_F(HeadersCommands, CopiesAndQuotesTakeTheRot13StateShown) {
+    auto& s = *session;
+    s.press(Key::F2);
+    ASSERT_TRUE(s.showText("Plain text of article 1")) << s.term().screen();
+    s.press(Key::ShiftF1);
+    ASSERT_TRUE(s.showText("Cynva grkg bs negvpyr 1")) << s.term().screen();
+    s.press(Key::F4);
+    EXPECT_NE(etc.read("useful.new").find("Cynva grkg bs negvpyr 1\r\n"), std::string::npos)
+        << etc.read("useful.new");
+    s.press(Key::ShiftF1);
+    s.press(Key::F4);
+    EXPECT_NE(etc.read("useful.new").find("Plain text of article 1\r\n"), std::string::npos);
+    s.press(Key::Esc);
+    EXPECT_EQ(s.quit(), 0);
+}
+
 TEST_F(HeadersCommands, DeletingTheOnlyEntryOfASameSubjectListShowsTheFullListAsItWas) {
     auto& s = *session;
     s.press(Key::End);

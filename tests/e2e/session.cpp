@@ -44,12 +44,13 @@ Session::Session(std::vector<std::string> args, testsupport::Terminal::Env env, 
 }
 
 Session::Session(const TempDir& etc, std::vector<std::string> args, testsupport::Terminal::Env env,
-                 int rows)
+                 int rows, int cols)
     : etc_(&etc) {
-    start(std::move(args), std::move(env), rows);
+    start(std::move(args), std::move(env), rows, cols);
 }
 
-void Session::start(std::vector<std::string> args, testsupport::Terminal::Env env, int rows) {
+void Session::start(std::vector<std::string> args, testsupport::Terminal::Env env, int rows,
+                    int cols) {
     args.insert(args.begin(), VELK_BINARY);
     testsupport::Terminal::Env all = {{"ETC", etc_->path()},
                                       {"LANG", "C.UTF-8"},
@@ -60,7 +61,7 @@ void Session::start(std::vector<std::string> args, testsupport::Terminal::Env en
                                       {"VELKCOLORS", testsupport::kUnset}};
     for (auto& e : env)
         all.push_back(e);
-    term_ = std::make_unique<testsupport::Terminal>(args, all, rows, 80, etc_->path());
+    term_ = std::make_unique<testsupport::Terminal>(args, all, rows, cols, etc_->path());
 }
 
 std::vector<Beep> Session::beeps() const {

@@ -38,7 +38,7 @@ class Session {
     explicit Session(std::vector<std::string> args, testsupport::Terminal::Env env = {},
                      int rows = 25);
     Session(const TempDir& etc, std::vector<std::string> args, testsupport::Terminal::Env env = {},
-            int rows = 25);
+            int rows = 25, int cols = 80);
     testsupport::Terminal& term() { return *term_; }
     const TempDir& etc() const { return *etc_; }
     std::vector<Beep> beeps() const;
@@ -57,7 +57,8 @@ class Session {
     int quit();
 
   private:
-    void start(std::vector<std::string> args, testsupport::Terminal::Env env, int rows);
+    void start(std::vector<std::string> args, testsupport::Terminal::Env env, int rows,
+               int cols = 80);
     std::unique_ptr<TempDir> ownEtc_;
     const TempDir* etc_;
     TempDir beepDir_;

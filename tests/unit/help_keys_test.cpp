@@ -84,7 +84,7 @@ TEST_P(KeysTable, MatchesTheHelpScreen) {
     ASSERT_FALSE(table.empty()) << "no table after " << GetParam().heading;
     std::vector<bool> named(table.size());
     for (const HelpLine& line : helpLines(GetParam().help)) {
-        std::string key = helpKey(line.text);
+        std::string key = splitList(helpKey(line.text)).front();
         auto row = std::find_if(table.begin(), table.end(),
                                 [&](const Row& r) { return contains(r.keys, key); });
         ASSERT_NE(row, table.end()) << key << " (\"" << line.text << "\") is not in the table";

@@ -66,7 +66,7 @@ TEST(SortBySubject, OneEntryAndNoneStayAsTheyAre) {
     EXPECT_TRUE(sorted({}).empty());
 }
 
-TEST(EntryLine, NumberMarkAndSubjectCutAt79Columns) {
+TEST(EntryLine, NumberMarkAndSubjectCutAColumnShortOfTheClassicWidth) {
     ArticleList list;
     list.add(42, "Hello", false);
     list.add(43, "Grüße " + std::string(100, 'y'), true);
