@@ -56,6 +56,18 @@ void stepCursor(int direction) {
     if (hv.cursor < hv.top) --hv.top;
 }
 
+// The first unread entry of the list shown from `from` on; -1 when none.
+int nextUnread(int from) {
+    for (int i = std::max(from, 0); i < hv.entryCount(); ++i)
+        if (!hv.entry(i).read) return i;
+    return -1;
+}
+
+void putCursorOn(int index) {
+    hv.cursor = index;
+    headersList().keepCursorInView();
+}
+
 } // namespace
 
 // Follows the viewer from article to article until it goes back to the list.
@@ -80,6 +92,16 @@ int openCursorArticle() {
             }
             stepCursor(result);
             continue;
+        }
+        if (result == viewerNextUnread) {
+            int next = nextUnread(hv.cursor + 1);
+            if (next >= 0) {
+                putCursorOn(next);
+                continue;
+            }
+            if (!hv.sameSubjectMode) return readNextGroup;
+            leaveSameSubject();
+            return keepLooping;
         }
         if (result != viewerDelete) return keepLooping;
         bool hadNext = hv.cursor + 1 < hv.entryCount();
@@ -186,6 +208,34 @@ void saveNow() {
     beep(100, 100);
 }
 
+// Tab: the unread article under the bar or after it, else the next group's.
+int readNextUnread() {
+    int next = nextUnread(hv.cursor);
+    if (next < 0) return hv.sameSubjectMode ? keepLooping : readNextGroup;
+    putCursorOn(next);
+    return openCursorArticle();
+}
+
+// Every article of the group's list is marked read, then the next group
+// with unread articles is shown.
+int catchUpQuestion() {
+    clearScreen(plainColor);
+    showCursorAt(2, 0);
+    print("Mark every article of " + subscriptions[hv.currentGroup].name + " as read (y/n) ?\n");
+    bool yes = isYes(readChar());
+    hideCursor();
+    if (!yes) {
+        drawHeaders();
+        return keepLooping;
+    }
+    if (hv.sameSubjectMode) leaveSameSubject();
+    for (size_t i = 0; i < hv.group().size(); ++i) {
+        markRead(hv.currentGroup, hv.group()[i].number);
+        hv.group()[i].read = true;
+    }
+    return showNextUnreadGroup;
+}
+
 int dispatch(const Key& k) {
     if (headersList().move(k)) return keepLooping;
     if (hv.sameSubjectMode && leavesSameSubject(k)) {
@@ -226,6 +276,10 @@ int dispatch(const Key& k) {
         inLineMode(searchSubjects);
     else if (k.isScan(keys::altR))
         inLineMode(repeatSubjectSearch);
+    else if (k.is('\t'))
+        return readNextUnread();
+    else if (k.is('c'))
+        return catchUpQuestion();
     else if (k.is('Q') || k.is('q'))
         return quitQuestion();
     return keepLooping;
@@ -261,6 +315,32 @@ int nextGroupWithEntries(int from) {
         if (hasEntries(slot)) return slot;
     }
     return -1;
+}
+
+bool hasUnread(int slot) {
+    waitLoaded(slot);
+    const ArticleList& list = subscriptions[slot].headers;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!list[i].read) return true;
+    return false;
+}
+
+// The next group after the one shown with unread articles, wrapping
+// around; -1 if none.
+int nextGroupWithUnread() {
+    int n = subscriptions.count();
+    for (int i = 1; i < n; ++i) {
+        int slot = (hv.currentGroup + i) % n;
+        if (hasUnread(slot)) return slot;
+    }
+    return -1;
+}
+
+int readFirstUnread() {
+    int first = nextUnread(0);
+    if (first < 0) return keepLooping;
+    putCursorOn(first);
+    return openCursorArticle();
 }
 
 void switchGroup(int direction) {
@@ -411,10 +491,21 @@ bool chooseInSubscriptions() {
 void runHeadersScreen() {
     if (!(startInSubscriptions ? chooseInSubscriptions() : chooseFirstGroup())) return;
     hideCursor();
+    bool openFirst = false, noneLeft = false;
     for (;;) {
         showGroup();
-        int r = headersKeyLoop();
+        if (noneLeft) showNotice("No more unread articles");
+        int r = openFirst ? readFirstUnread() : keepLooping;
+        openFirst = noneLeft = false;
+        if (r == keepLooping) r = headersKeyLoop();
         if (r == quitReader) return endScreen(nullptr);
+        if (r == readNextGroup || r == showNextUnreadGroup) {
+            int slot = nextGroupWithUnread();
+            noneLeft = slot < 0;
+            if (slot >= 0) hv.currentGroup = slot;
+            openFirst = slot >= 0 && r == readNextGroup;
+            continue;
+        }
         if (r == chooseNext) {
             int slot = nextGroupWithEntries(hv.currentGroup);
             if (slot < 0) return endScreen("\n\nDeleted last msg\n");

@@ -34,7 +34,16 @@ ListView& headersList();
 extern HeadersView hv;
 
 // Results of the key loop for the group driver, and its own "go on".
-enum LoopResult { quitReader = 0, showFromTop = 10, chooseNext = 100, keepLooping = 1000 };
+// readNextGroup: the next group with unread articles, its first one
+// opened; showNextUnreadGroup: the same group shown only.
+enum LoopResult {
+    quitReader = 0,
+    showFromTop = 10,
+    chooseNext = 100,
+    readNextGroup = 200,
+    showNextUnreadGroup = 300,
+    keepLooping = 1000
+};
 
 // The line an entry shows: its number, a blank or the read mark, and the
 // decoded subject, cut a column short of the screen's width.

@@ -26,6 +26,8 @@ const HelpLine headersHelp[] = {
     {"ALT-R - Repeat search starting from the next line.         ", "n"},
     {"F6 - Post a new article to this group.                     ", "6"},
     {"Q - Quit (asks first).                                     ", ""},
+    {"Tab - Read the next unread article, in this group or the next.", ""},
+    {"c - Catch up: mark the whole group read (asks first).       ", ""},
 };
 
 const HelpLine viewerHelp[] = {
@@ -46,6 +48,8 @@ const HelpLine viewerHelp[] = {
     {"l - Wrap long lines at the screen's edge, or cut them.", ""},
     {"Left, Right - Move the cut lines sideways.", ""},
     {"h - Show all headers, or the short set again.", ""},
+    {"Space - Page down; at the end the next unread article.", ""},
+    {"Tab - The next unread article, in this group or the next.", ""},
 };
 
 const HelpLine subscriptionsHelp[] = {

@@ -10,13 +10,15 @@
 void runHeadersScreen();
 
 // Results of the article viewer.
-// viewerUnavailable: nothing was shown (the user gave the exchange up).
+// viewerUnavailable: nothing was shown (the user gave the exchange up);
+// viewerNextUnread: on to the next unread article, in this group or the next.
 enum ViewerResult {
     viewerBack = 0,
     viewerNext = 1,
     viewerPrevious = -1,
     viewerDelete = 2,
-    viewerUnavailable = 3
+    viewerUnavailable = 3,
+    viewerNextUnread = 4
 };
 
 // Shows one article of a group and runs its keys.

@@ -139,6 +139,10 @@ void pan(int direction) {
     drawPage();
 }
 
+bool onLastPage() {
+    return v.position.top + listRows >= v.lineCount;
+}
+
 void drawEarlyPage(const std::vector<std::string>& text) {
     clearScreen(textColor);
     std::vector<std::string> rows = layOutArticle(text, v.layout, screenWidth());
@@ -206,6 +210,7 @@ int keyLoop() {
         Key k = pending ? next : withAlternates(readKey(), alternates);
         pending = false;
         if (k.isScan(keys::resize)) layOut();
+        if (k.is(keys::space) && !onLastPage()) k = {0, keys::pgDn};
         if (move(k)) continue;
         if (k.isScan(keys::f1))
             showViewerHelp();
@@ -217,6 +222,8 @@ int keyLoop() {
             return viewerNext;
         else if (k.isScan(keys::del))
             return viewerDelete;
+        else if (k.is(keys::space) || k.is('\t'))
+            return viewerNextUnread;
         else if (k.isScan(keys::shiftF1))
             rot13Article();
         else if (k.is('l'))
