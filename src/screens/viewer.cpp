@@ -151,10 +151,23 @@ void drawEarlyPage(const std::vector<std::string>& text) {
     flushScreen();
 }
 
-// Fetches the article into `block`; false (after saying why) when it cannot
-// be shown.
+// Reads the whole block, portion after portion; each portion but the last
+// ends in a terminating line of its own, which goes.
+bool readWholeArticle(std::string& block) {
+    std::string portion;
+    readTextResponse(foregroundConnection, block);
+    while (foregroundConnection.responseTruncated) {
+        block.resize(block.size() - 3);
+        readTextResponse(foregroundConnection, portion);
+        block += portion;
+    }
+    return foregroundConnection.error == NetError::none;
+}
+
+// Fetches the article into `block`, whatever its size; false (after saying
+// why) when it cannot be shown.
 bool fetchArticle(const std::string& group, ArticleNumber number, std::string& block) {
-    std::unique_lock<std::mutex> lock(connectionLock);
+    std::lock_guard<std::mutex> lock(connectionLock);
     std::string line;
     // A connection error (the user gave up, the server went silent) leaves
     // nothing to show: back to the list.
@@ -162,16 +175,7 @@ bool fetchArticle(const std::string& group, ArticleNumber number, std::string& b
     if (!sendCommand(foregroundConnection, "ARTICLE " + std::to_string(number) + "\r\n"))
         return false;
     if (readStatusLine(foregroundConnection, line) / 100 != 2) return refuse(), false;
-    readTextResponse(foregroundConnection, block);
-    if (foregroundConnection.error != NetError::none) return false;
-    if (!foregroundConnection.responseTruncated) return true;
-    drainTextResponse(foregroundConnection, block);
-    if (lock.owns_lock()) lock.unlock();
-    clearScreen(plainColor);
-    showCursorAt(2, 0);
-    print("Article too long...Press a key.\n");
-    waitForKey();
-    return false;
+    return readWholeArticle(block);
 }
 
 // "News added to file" stays on the key line until the next key, which

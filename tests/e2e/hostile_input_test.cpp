@@ -75,12 +75,13 @@ TEST(HostileInput, BlockLongerThanTheGroupsRangeIsCutAtTheRange) {
     EXPECT_EQ(etc.read("news.grp"), "g.odd 7 9\n");
 }
 
-TEST(HostileInput, ArticleLongerThanTheCapIsDrainedAndRefused) {
+// Far more than one portion of the block: every line arrives, in order.
+TEST(HostileInput, ArticleLongerThanOnePortionOpensWhole) {
     FakeNntp server;
     serveOneGroup(server, {"big", "small"});
     server.on({.prefix = "ARTICLE 1",
                .reply = "220 1 <1@fake>\r\nSubject: big\r\n\r\n",
-               .more = FakeNntp::lines(3000, [](long i) {
+               .more = FakeNntp::lines(5000, [](long i) {
                    return "line " + std::to_string(i) + std::string(60, '.');
                })});
     server.on({.prefix = "ARTICLE 2",
@@ -91,9 +92,15 @@ TEST(HostileInput, ArticleLongerThanTheCapIsDrainedAndRefused) {
     auto& t = s.term();
     ASSERT_TRUE(s.show(2, "2 small")) << t.screen();
     s.press(Key::F2);
-    ASSERT_TRUE(s.showText("Article too long...Press a key.")) << t.screen();
-    s.press(Key::Space);
-    ASSERT_TRUE(s.show(1, "1■big")) << "a refused article still counts as read";
+    ASSERT_TRUE(s.showText("line 0....")) << t.screen();
+    EXPECT_NE(t.row(0).find("lines=5003"), std::string::npos)
+        << "the subject, the blank, 5,000 lines and the rule: " << t.row(0);
+    s.press(Key::End);
+    EXPECT_NE(t.screen().find("line 4999...."), std::string::npos) << t.screen();
+    EXPECT_NE(t.screen().find("line 4979...."), std::string::npos)
+        << "no line lost: " << t.screen();
+    s.press(Key::Esc);
+    ASSERT_TRUE(s.show(1, "1■big")) << t.screen();
     s.press(Key::Down);
     s.press(Key::F2);
     ASSERT_TRUE(s.showText("tiny body")) << "the connection is usable again";
