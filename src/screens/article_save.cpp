@@ -26,9 +26,19 @@ bool positionForAppend(int fd) {
     return true;
 }
 
+// The PC rule's double lines as UTF-8, so that the copy is text.
+std::string utf8Rule() {
+    std::string rule;
+    for (char c : bottomRule)
+        rule += c == '\xCD' ? std::string("\u2550") : std::string(1, c);
+    return rule;
+}
+
+// The copy is UTF-8 text: the body decoded as the viewer shows it.
 std::string copyText() {
     std::string text;
-    for (std::string& line : splitArticle(articleView.raw, 0, nullptr)) {
+    for (std::string& line : splitArticle(decodeArticle(articleView.raw), 0, nullptr)) {
+        if (line == bottomRule) line = utf8Rule();
         if (articleView.rotated) rot13(line);
         text += line + "\r\n";
     }

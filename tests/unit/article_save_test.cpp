@@ -32,10 +32,19 @@ class AppendArticle : public ::testing::Test {
         std::ofstream(path, std::ios::binary) << text;
     }
     std::string copy() {
-        return "Subject: x\r\n \r\n     body\r\n.\r\n" + bottomRule + "\r\n" +
-               std::string(71, '=') + "\r\n";
+        return "Subject: x\r\n \r\n     body\r\n.\r\n" + utf8Rule + "\r\n" + std::string(71, '=') +
+               "\r\n";
     }
     std::string dir;
+    const std::string utf8Rule = [] {
+        std::string r;
+        for (int i = 0; i < 25; ++i)
+            r += "═";
+        r += "  Bottom of News   ";
+        for (int i = 0; i < 33; ++i)
+            r += "═";
+        return r;
+    }();
 };
 
 TEST_F(AppendArticle, NewUsefulNewInTheEtcDirectory) {
@@ -68,6 +77,15 @@ TEST_F(AppendArticle, RotatedTextIsWhatIsAppended) {
     articleView.rotated = true;
     appendArticle(dir + "/f");
     EXPECT_NE(read(dir + "/f").find("Fhowrpg: k\r\n"), std::string::npos);
+}
+
+TEST_F(AppendArticle, TheCopyIsUtf8TextWhateverTheArticlesCharset) {
+    articleView.raw = "Content-Type: text/plain; charset=ISO-8859-1\r\n"
+                      "Content-Transfer-Encoding: quoted-printable\r\n\r\nGr=FC=DFe\r\n.\r\n";
+    appendArticle(dir + "/f");
+    std::string copy = read(dir + "/f");
+    EXPECT_NE(copy.find("\r\nGrüße\r\n"), std::string::npos) << copy;
+    EXPECT_EQ(copy.find('\xCD'), std::string::npos) << "no byte of the PC's character set";
 }
 
 TEST_F(AppendArticle, AFileThatCannotBeOpenedGivesNone) {
