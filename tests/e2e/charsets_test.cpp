@@ -82,8 +82,7 @@ TEST_F(Charsets, SubjectsAndBodiesShowDecoded) {
 
     s.press(Key::F4);
     std::string copy = etc.read("useful.new");
-    EXPECT_NE(copy.find("Sch=C3=B6ne Gr=C3=BC=C3=9Fe"), std::string::npos)
-        << "a copy keeps the article's bytes";
+    EXPECT_NE(copy.find("Schöne Grüße"), std::string::npos) << "a copy is UTF-8 text, decoded";
     s.press(Key::Esc);
     EXPECT_EQ(s.quit(), 0);
 }
