@@ -43,6 +43,7 @@ void apply(Message& m) {
     for (const ReadRange& r : m.load.gone)
         markRead(s.readRanges, r.low, r.high);
     s.headers = std::move(m.load.articles);
+    s.groupCode = m.load.code;
     s.loaded = true;
 }
 

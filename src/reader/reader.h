@@ -15,6 +15,7 @@ struct Subscription {
     std::vector<ReadRange> readRanges;
     ArticleList headers;
     bool loaded = false;
+    int groupCode = 0; // GROUP's reply when the list was built (411: not carried)
 };
 
 struct SubscriptionTable {

@@ -93,5 +93,6 @@ void buildHeaderList(int slot, bool printStatus) {
     }
     if (printStatus && !load.statusLine.empty()) print(load.statusLine + "\n");
     s.headers = std::move(load.articles);
+    s.groupCode = load.code;
     s.loaded = true;
 }

@@ -463,7 +463,10 @@ bool chooseFirstGroup() {
     std::string skipped;
     for (hv.currentGroup = 0; hv.currentGroup < n; ++hv.currentGroup) {
         if (hasEntries(hv.currentGroup)) return true;
-        std::string line = "No new messages in " + subscriptions[hv.currentGroup].name + "\n";
+        const Subscription& g = subscriptions[hv.currentGroup];
+        std::string line =
+            (g.groupCode == 411 ? "The news server does not carry " : "No new messages in ") +
+            g.name + "\n";
         print(line);
         skipped += line;
     }

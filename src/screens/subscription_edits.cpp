@@ -57,7 +57,7 @@ void addGroup(GroupList& list) {
         std::lock_guard<std::mutex> g(connectionLock);
         code = selectGroup(foregroundConnection, name, line);
     }
-    if (code < 200 || code >= 300) return pressAnyKey(list, line);
+    if (code < 200 || code >= 300) return pressAnyKey(list, line + "\n");
     bool added = false;
     int slot = subscribe(name, &added);
     if (!added) return pressAnyKey(list, "You are subscribed to " + name + " already. ");

@@ -121,7 +121,9 @@ int act(GroupList& list, const Key& k) {
 std::string subscriptionLine(int slot) {
     const Subscription& s = slotAt(slot);
     std::string line = padColumns(s.name, 50);
-    if (isLoaded(slot))
+    if (isLoaded(slot) && s.groupCode == 411)
+        line += "Not on the news server";
+    else if (isLoaded(slot))
         line += "Loaded         " + std::to_string(s.headers.size()) + " messages";
     else
         line += "Being loaded";

@@ -167,14 +167,26 @@ bool readWholeArticle(std::string& block) {
 // Fetches the article into `block`, whatever its size; false (after saying
 // why) when it cannot be shown.
 bool fetchArticle(const std::string& group, ArticleNumber number, std::string& block) {
-    std::lock_guard<std::mutex> lock(connectionLock);
+    std::unique_lock<std::mutex> lock(connectionLock);
     std::string line;
     // A connection error (the user gave up, the server went silent) leaves
     // nothing to show: back to the list.
     if (selectGroup(foregroundConnection, group, line) / 100 != 2) return refuse(), false;
     if (!sendCommand(foregroundConnection, "ARTICLE " + std::to_string(number) + "\r\n"))
         return false;
-    if (readStatusLine(foregroundConnection, line) / 100 != 2) return refuse(), false;
+    if (readStatusLine(foregroundConnection, line) / 100 != 2) {
+        refuse();
+        if (foregroundConnection.error != NetError::none) return false;
+        lock.unlock();
+        // The list named it, the server no longer has it (423, cancelled
+        // or expired): said, not just beeped.
+        clearScreen(plainColor);
+        showCursorAt(2, 0);
+        print("The news server does not give article " + std::to_string(number) + ": " + line +
+              "\nPress a key.\n");
+        waitForKey();
+        return false;
+    }
     return readWholeArticle(block);
 }
 

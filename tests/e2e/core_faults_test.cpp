@@ -233,6 +233,25 @@ TEST(CoreFaults, MarkingAGroupSubscribedAlreadySaysSo) {
     EXPECT_EQ(etc.read("news.grp"), "g\n");
 }
 
+// A subscribed group the server does not carry is said so, at start and
+// on the subscriptions screen, not shown as loaded with no messages.
+TEST(CoreFaults, ASubscribedGroupTheServerLacksIsSaidSo) {
+    FakeNntp server;
+    serveGroup(server, "211 1 1 1 g", {"1 one"});
+    server.on({.prefix = "GROUP gone", .reply = "411 No such group gone\r\n"});
+    e2e::TempDir etc;
+    etc.write("news.grp", "gone\ng\n");
+    e2e::Session s(etc, {server.address(), "-n"});
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(1, "1 one")) << t.screen();
+    s.press(Key::F3);
+    ASSERT_TRUE(s.show(0, " These are your subscriptions:")) << t.screen();
+    EXPECT_EQ(t.row(1), std::string("gone") + std::string(46, ' ') + "Not on the news server");
+    s.press(Key::Esc);
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_NE(t.output().find("The news server does not carry gone"), std::string::npos);
+}
+
 // Server text reaches the plain terminal through the same filter as the
 // screen: a greeting cannot retitle the user's terminal.
 TEST(CoreFaults, ServerTextOutsideTheScreenIsFiltered) {

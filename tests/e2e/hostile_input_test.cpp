@@ -109,7 +109,9 @@ TEST(HostileInput, ArticleLongerThanOnePortionOpensWhole) {
     EXPECT_EQ(etc.read("news.grp"), "g.odd 1 2\n");
 }
 
-TEST(HostileInput, RefusedArticleBeepsAndKeepsTheList) {
+// An article the list names and the server no longer gives is said, with
+// the server's words, not only beeped.
+TEST(HostileInput, RefusedArticleIsSaidAndKeepsTheList) {
     FakeNntp server;
     serveOneGroup(server, {"gone"});
     server.on({.prefix = "ARTICLE", .reply = "423 no such article\r\n"});
@@ -118,6 +120,9 @@ TEST(HostileInput, RefusedArticleBeepsAndKeepsTheList) {
     e2e::Session s(etc, {server.address(), "-n"});
     ASSERT_TRUE(s.show(1, "1 gone")) << s.term().screen();
     s.press(Key::F2);
+    ASSERT_TRUE(s.showText("The news server does not give article 1: 423 no such article"))
+        << s.term().screen();
+    s.term().send(" ");
     ASSERT_TRUE(s.show(1, "1■gone")) << s.term().screen();
     std::vector<e2e::Beep> expected = {{100, 100}};
     EXPECT_EQ(s.beeps(), expected);

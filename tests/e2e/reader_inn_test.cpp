@@ -143,7 +143,8 @@ TEST_F(ReaderInn, ReadsPagesAndLeavesTheReadMarksInNewsGrp) {
     EXPECT_FALSE(t.altScreen());
     EXPECT_TRUE(t.echoRestored());
     std::string shell = t.screen();
-    EXPECT_NE(shell.find("No new messages in " + missing), std::string::npos) << shell;
+    EXPECT_NE(shell.find("The news server does not carry " + missing), std::string::npos)
+        << "a group the server lacks is said so: " << shell;
     EXPECT_NE(shell.find("No new messages in " + empty), std::string::npos) << shell;
 }
 

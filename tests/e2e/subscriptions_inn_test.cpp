@@ -69,8 +69,9 @@ TEST(SubscriptionsInn, AddingByNameChecksTheGroupAndOpensItAtOnce) {
 
     s.press(Key::F2);
     s.answer("Enter group name -->", unknown + "\r");
-    ASSERT_TRUE(t.waitForText("411 No such group " + unknown + "Press any key to continue"))
-        << t.screen();
+    ASSERT_TRUE(t.waitForText("Press any key to continue")) << t.screen();
+    EXPECT_NE(t.screen().find("411 No such group " + unknown + "\n"), std::string::npos)
+        << "the server's line ends its own line: " << t.screen();
     t.send(" ");
     ASSERT_TRUE(s.show(0, title));
     EXPECT_EQ(t.row(2), "") << "nothing added";
