@@ -11,7 +11,7 @@ build=(cmake make g++ pkg-config ca-certificates libncurses-dev libssl-dev
     libgmime-3.0-dev libcanlock-dev)
 # Building the package and checking it and its manual page.
 packaging=(dpkg-dev lintian mandoc man-db file gzip)
-tests=(clang netbase openssl libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev)
+tests=(clang netbase openssl python3 libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev)
 $sudo_cmd apt-get update
 if [ "${1:-}" = package ]; then
     $sudo_cmd apt-get install -y --no-install-recommends "${build[@]}" "${packaging[@]}"

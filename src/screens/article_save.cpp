@@ -1,9 +1,14 @@
 // F4 and F5 of the viewer: the shown article appended to a file.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "console/console.h"
 #include "files/files.h"
@@ -47,6 +52,64 @@ std::string copyText() {
     return text;
 }
 
+// A file named *.mbox, or one that starts as a mailbox does, takes the
+// article as a message that mail tools read.
+bool isMailbox(int fd, const std::string& path) {
+    if (path.size() > 5 && path.compare(path.size() - 5, 5, ".mbox") == 0) return true;
+    char start[5];
+    return pread(fd, start, 5, 0) == 5 && std::string_view(start, 5) == "From ";
+}
+
+// The lines of a dot-terminated block, unstuffed, without their line ends.
+std::vector<std::string> blockLines(std::string_view block) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < block.size()) {
+        size_t end = block.find("\r\n", at);
+        std::string_view line = block.substr(at, end == std::string_view::npos ? end : end - at);
+        at = end == std::string_view::npos ? block.size() : end + 2;
+        if (line == ".") break;
+        if (line.size() >= 2 && line[0] == '.' && line[1] == '.') line.remove_prefix(1);
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
+bool isMimeHeader(const std::string& line) {
+    static const char* const names[] = {
+        "mime-version:", "content-type:", "content-transfer-encoding:"};
+    for (const char* name : names)
+        if (strncasecmp(line.c_str(), name, strlen(name)) == 0) return true;
+    return false;
+}
+
+// The headers as the server sent them but for those of MIME, which now say
+// UTF-8; the body as the viewer decodes it, "From " lines quoted with ">"
+// as mbox readers expect; a blank line ends the message.
+std::string mboxText() {
+    time_t now = time(nullptr);
+    char date[64];
+    strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y", gmtime(&now));
+    std::string text = std::string("From velk ") + date + "\n";
+    bool skipping = false;
+    for (const std::string& line : blockLines(articleView.raw)) {
+        if (line.empty()) break;
+        if (line[0] != ' ' && line[0] != '\t') skipping = isMimeHeader(line);
+        if (!skipping) text += line + "\n";
+    }
+    text += "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
+            "Content-Transfer-Encoding: 8bit\n\n";
+    std::vector<std::string> decoded = blockLines(decodeArticle(articleView.raw));
+    auto body = std::find(decoded.begin(), decoded.end(), "");
+    for (auto line = body == decoded.end() ? body : body + 1; line < decoded.end(); ++line) {
+        if (line->find_first_not_of('>') != std::string::npos &&
+            line->compare(line->find_first_not_of('>'), 5, "From ") == 0)
+            text += '>';
+        text += *line + "\n";
+    }
+    return text + "\n";
+}
+
 // "~/" at the start of a typed name is the home directory, as in a shell.
 std::string expandHome(const std::string& name) {
     const char* home = getenv("HOME");
@@ -60,7 +123,8 @@ std::optional<std::string> appendArticle(const std::optional<std::string>& name)
     std::string path = name ? expandHome(*name) : etcPath("useful.new");
     int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
     if (fd < 0) return std::nullopt;
-    bool ok = positionForAppend(fd) && writeAll(fd, copyText());
+    bool ok = isMailbox(fd, path) ? lseek(fd, 0, SEEK_END) >= 0 && writeAll(fd, mboxText())
+                                  : positionForAppend(fd) && writeAll(fd, copyText());
     ok = close(fd) == 0 && ok;
     if (!ok) return std::nullopt;
     return path;

@@ -88,6 +88,41 @@ TEST_F(AppendArticle, TheCopyIsUtf8TextWhateverTheArticlesCharset) {
     EXPECT_EQ(copy.find('\xCD'), std::string::npos) << "no byte of the PC's character set";
 }
 
+// Python's mailbox module reads what mail tools read.
+std::string pythonReads(const std::string& path) {
+    std::string command =
+        "python3 -c 'import mailbox, sys\n"
+        "for m in mailbox.mbox(sys.argv[1]):\n"
+        "    b = m.get_payload(decode=True).decode(m.get_content_charset() or \"ascii\")\n"
+        "    print(m[\"Subject\"], m.get_content_type(), repr(b))' " +
+        path;
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p))
+        out += buf;
+    if (p) pclose(p);
+    return out;
+}
+
+TEST_F(AppendArticle, AMailboxTakesWholeMessagesWithTheirBodiesInUtf8) {
+    articleView.raw = "Subject: Greetings\r\nContent-Type: text/plain; charset=ISO-8859-1\r\n"
+                      "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                      "Gr=FC=DFe\r\nFrom here on\r\n..dot\r\n.\r\n";
+    std::string path = dir + "/x.mbox";
+    ASSERT_TRUE(appendArticle(path));
+    ASSERT_TRUE(appendArticle(path));
+    std::string message = "Greetings text/plain 'Grüße\\n>From here on\\n.dot\\n'\n";
+    EXPECT_EQ(pythonReads(path), message + message) << read(path);
+    EXPECT_EQ(read(path).find("quoted-printable"), std::string::npos)
+        << "the MIME headers say UTF-8";
+    EXPECT_EQ(read(path).find('\x1A'), std::string::npos);
+
+    write(dir + "/mail", "From a Tue Dec 22 09:00:00 2026\nSubject: old\n\nold body\n\n");
+    ASSERT_TRUE(appendArticle(dir + "/mail")) << "a file that is a mailbox already";
+    EXPECT_EQ(pythonReads(dir + "/mail"), "old text/plain 'old body\\n'\n" + message);
+}
+
 TEST_F(AppendArticle, AFileThatCannotBeOpenedGivesNone) {
     EXPECT_FALSE(appendArticle(dir));
     EXPECT_FALSE(appendArticle(dir + "/missing-dir/f"));
