@@ -4,18 +4,15 @@
 #include <thread>
 
 #include "loader/loader.h"
+#include "loader/private.h"
 
 namespace {
 
 void backgroundLoader(std::vector<GroupRequest> groups, LoaderOutput output) {
     Connection& bg = backgroundConnection;
-    for (size_t slot = 0; slot < groups.size(); ++slot) {
-        GroupLoad load = loadGroup(bg, groups[slot]);
-        if (bg.error != NetError::none) {
-            output.failed(bg.errorText);
-            return;
-        }
-        output.loaded(static_cast<int>(slot), std::move(load));
+    if (!loadPipelined(bg, groups, output)) {
+        output.failed(bg.errorText);
+        return;
     }
     sayQuit(bg);
     std::lock_guard<std::mutex> g(connectionLock);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "loader/loader.h"
+#include "loader/private.h"
 
 namespace {
 
@@ -26,9 +27,11 @@ struct Builder {
     Connection& c;
     const GroupRequest& request;
     GroupLoad& out;
-    ArticleNumber first = 0, last = 0;
+    ArticleNumber first = 0, last = 0, from = 0;
 
-    bool wanted(ArticleNumber n) const { return n >= first && n <= last; }
+    // A reply asked from further back (the pipelined loader asks before it
+    // knows GROUP's range) lists exactly what the range holds.
+    bool wanted(ArticleNumber n) const { return n >= std::max(first, from) && n <= last; }
 
     void take(ArticleNumber n, std::string_view subject) {
         bool read = isRead(request.readRanges, n);
@@ -75,7 +78,7 @@ struct Builder {
         }
     }
 
-    void byHead(ArticleNumber from) {
+    void byHead() {
         std::string line, block;
         ArticleNumber misses = 0;
         for (ArticleNumber n = last; n >= from && n > 0 && misses < headMissLimit && ok(c); --n) {
@@ -114,25 +117,60 @@ std::string subjectFromHead(std::string_view block) {
     return std::string(block.substr(from, end == std::string_view::npos ? end : end - from));
 }
 
+std::optional<GroupRange> groupRange(const GroupRequest& request, const GroupLoad& load) {
+    std::optional<GroupReply> reply = parseGroupReply(load.statusLine);
+    if (load.code != 211 || !reply) return std::nullopt;
+    GroupRange range{reply->first, reply->last, reply->first};
+    if (request.onlyUnread) skipLeadingReadRange(request.readRanges, range.from);
+    return range;
+}
+
+ArticleNumber subjectsFromStart(const GroupRequest& request) {
+    ArticleNumber from = 1;
+    if (request.onlyUnread) skipLeadingReadRange(request.readRanges, from);
+    return from;
+}
+
+std::string subjectCommand(ArticleNumber from, std::optional<ArticleNumber> last) {
+    return "xhdr subject " + std::to_string(from) + "-" + (last ? std::to_string(*last) : "") +
+           "\r\n";
+}
+
+bool takeSubjects(Connection& c, const GroupRequest& request, const GroupRange& range, int code,
+                  GroupLoad& out) {
+    // Only these replies announce a block; anything else (a refusal, or a
+    // reply that makes no sense here) has none to wait for.
+    if (code != 221 && code != 225) return ok(c);
+    Builder{c, request, out, range.first, range.last, range.from}.byXhdr();
+    return false;
+}
+
+bool headWanted(const GroupRequest& request, const GroupRange& range) {
+    ArticleNumber low = std::max<ArticleNumber>(range.from, 1);
+    if (range.last < low) return false;
+    if (!request.onlyUnread) return true;
+    // Walks down the read ranges, not the numbers: a range can be huge.
+    const std::vector<ReadRange>& read = request.readRanges;
+    for (ArticleNumber n = range.last; n >= low;) {
+        auto after =
+            std::upper_bound(read.begin(), read.end(), n,
+                             [](ArticleNumber v, const ReadRange& r) { return v < r.low; });
+        if (after == read.begin() || n > (after - 1)->high) return true;
+        n = (after - 1)->low - 1;
+    }
+    return false;
+}
+
 GroupLoad loadGroup(Connection& c, const GroupRequest& request) {
     GroupLoad out;
     out.code = selectGroup(c, request.name, out.statusLine);
-    std::optional<GroupReply> reply = parseGroupReply(out.statusLine);
-    if (out.code != 211 || !reply) return out;
-    Builder b{c, request, out, reply->first, reply->last};
-    ArticleNumber from = reply->first;
-    if (request.onlyUnread) skipLeadingReadRange(request.readRanges, from);
+    std::optional<GroupRange> range = groupRange(request, out);
+    if (!range) return out;
+    if (!sendCommand(c, subjectCommand(range->from, range->last))) return out;
     std::string line;
-    if (!sendCommand(c, "xhdr subject " + std::to_string(from) + "-" + std::to_string(reply->last) +
-                            "\r\n"))
-        return out;
     int code = readStatusLine(c, line);
-    // Only these replies announce a block; anything else (a refusal, or a
-    // reply that makes no sense here) has none to wait for.
-    if (code == 221 || code == 225)
-        b.byXhdr();
-    else if (ok(c))
-        b.byHead(from);
+    if (takeSubjects(c, request, *range, code, out))
+        Builder{c, request, out, range->first, range->last, range->from}.byHead();
     out.articles.shrink();
     return out;
 }

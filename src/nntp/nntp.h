@@ -131,6 +131,19 @@ int selectGroup(Connection& c, const std::string& name, std::string& line);
 // Reads and drops the rest of a block that was cut at the cap.
 void drainTextResponse(Connection& c, std::string& block);
 
+// Pipelining: commands sent ahead of their replies. Nothing is sent again
+// by these; the caller resends what was left unanswered.
+// All the bytes, or false with the connection recorded as lost.
+bool sendAhead(Connection& c, std::string_view bytes);
+// One status line as it comes: no resend, no login; 0 with the error
+// recorded when the connection is gone.
+int readReply(Connection& c, std::string& line);
+// Opens a dropped connection again (greeting, TLS, MODE READER, the known
+// login) without selecting a group; false with the error recorded.
+bool reconnect(Connection& c);
+// Logs in after a 480; false with the error recorded.
+bool logInAgain(Connection& c);
+
 // Counts key waits and keeps the foreground connection in use by selecting
 // the group (none: nothing is sent).
 void touchServer(const std::string& group);

@@ -105,13 +105,13 @@ TEST(CoreFaults, LargeArticleNumbersStayTheirValue) {
     FakeNntp server;
     serveGroup(server, "211 2 2999999990 3000000001 g", {"2999999990 first", "3000000001 second"});
     e2e::TempDir etc;
-    etc.write("news.grp", "g\n");
+    etc.write("news.grp", "g 1 2999999989\n");
     e2e::Session s(etc, {server.address(), "-n"});
     auto& t = s.term();
     ASSERT_TRUE(s.show(1, "2999999990 first")) << t.screen();
-    EXPECT_TRUE(server.waitForCommand(1, "xhdr subject 2999999990-3000000001"));
+    EXPECT_TRUE(server.waitForCommand(1, "xhdr subject 2999999990-"));
     EXPECT_EQ(s.quit(), 0);
-    EXPECT_EQ(etc.read("news.grp"), "g 2999999991 3000000000\n");
+    EXPECT_EQ(etc.read("news.grp"), "g 1 2999999989 2999999991 3000000000\n");
 }
 
 struct ReplyCase {

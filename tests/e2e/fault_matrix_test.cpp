@@ -140,10 +140,12 @@ const std::string newGroupsReply = FakeNntp::block("231 new groups", {"g.new 5 1
 void serveGroups(FakeNntp& server) {
     server.on({.prefix = "GROUP g.first", .reply = "211 2 1 2 g.first\r\n"});
     server.on({.prefix = "GROUP g.second", .reply = "211 2 3 4 g.second\r\n"});
-    server.on({.prefix = "XHDR subject 1-2",
-               .reply = FakeNntp::block("221 subjects", {"1 one", "2 two"})});
-    server.on({.prefix = "XHDR subject 3-4",
-               .reply = FakeNntp::block("221 subjects", {"3 three", "4 four"})});
+    server.on({.prefix = "XHDR",
+               .reply = FakeNntp::block("221 subjects", {"1 one", "2 two"}),
+               .group = "g.first"});
+    server.on({.prefix = "XHDR",
+               .reply = FakeNntp::block("221 subjects", {"3 three", "4 four"}),
+               .group = "g.second"});
     server.on({.prefix = "ARTICLE 1", .reply = articleReply(1, "one")});
     server.on({.prefix = "ARTICLE 2", .reply = articleReply(2, "two")});
     server.on({.prefix = "HEAD 3", .reply = headReply(3, "three")});
@@ -176,8 +178,9 @@ FakeNntp::Rule fault(int conn, const std::string& prefix, const std::string& rep
 
 // The same for the loader: the reply waits for the gate.
 FakeNntp::Rule gatedFault(const std::string& prefix, const std::string& reply, Cut cut,
-                          std::shared_ptr<Gate> gate) {
+                          std::shared_ptr<Gate> gate, const std::string& group = "") {
     FakeNntp::Rule r = fault(1, prefix, reply, cut);
+    r.group = group;
     r.dynamic = [reply, gate](const std::string&) {
         gate->wait();
         return reply;
@@ -264,8 +267,9 @@ Scenario greeting(int conn) {
         w.server.greetWith(greet);
     };
     // The commands after the greeting went into a closed connection: the
-    // first exchange finds its send refused.
-    sc.message = "Server closed the connection";
+    // first exchange finds its send refused, or the loader no reply to the
+    // commands it sent ahead.
+    sc.message = conn == 0 ? "Server closed the connection" : "news server closed the connection";
     sc.kept = "g.first\n";
     sc.keptAfterReopen = "g.first 1 1\n";
     if (conn == 0) {
@@ -284,7 +288,7 @@ Scenario greeting(int conn) {
         sc.drive = [](World&) {};
         sc.goesOn = [](World& w) {
             readFirstArticle(*w.session);
-            expectCommands(w.server, 2, {"MODE READER", "GROUP g.first", "xhdr subject 1-2"});
+            expectCommands(w.server, 2, {"MODE READER", "GROUP g.first", "xhdr subject 1-"});
         };
     }
     return sc;
@@ -465,19 +469,20 @@ Scenario scenario(Exchange e) {
             [](World& w) {
                 w.server.on(gatedFault("GROUP g.second", "211 2 3 4 g.second\r\n", w.cut, w.gate));
             },
-            {"MODE READER", "GROUP g.second", "xhdr subject 3-4"});
+            {"MODE READER", "GROUP g.second", "xhdr subject 1-"});
     case Exchange::xhdr:
         return loading(
             [](World& w) {
-                w.server.on(gatedFault("xhdr subject 3-4",
+                w.server.on(gatedFault("xhdr subject 1-",
                                        FakeNntp::block("221 subjects", {"3 three", "4 four"}),
-                                       w.cut, w.gate));
+                                       w.cut, w.gate, "g.second"));
             },
-            {"MODE READER", "GROUP g.second", "xhdr subject 3-4"});
+            {"MODE READER", "GROUP g.second", "xhdr subject 1-"});
     case Exchange::head:
         return loading(
             [](World& w) {
-                w.server.on({.prefix = "XHDR subject 3-4", .reply = "500 not recognized\r\n"});
+                w.server.on(
+                    {.prefix = "XHDR", .reply = "500 not recognized\r\n", .group = "g.second"});
                 w.server.on(gatedFault("HEAD 4", headReply(4, "four"), w.cut, w.gate));
             },
             {"MODE READER", "GROUP g.second", "HEAD 4", "HEAD 3"});
@@ -580,13 +585,18 @@ const Row rows[] = {
     {E::postResult, C::beforeStatus, O::lost},
     {E::postResult, C::inStatus, O::lost},
 
+    // The loader sends its commands ahead of the replies: wherever its
+    // connection is lost, the unanswered ones are sent again on a new one.
     {E::loaderGroup, C::beforeStatus, O::unreachable},
     {E::loaderGroup, C::beforeStatus, O::reopened},
-    {E::loaderGroup, C::inStatus, O::lost},
+    {E::loaderGroup, C::inStatus, O::unreachable},
+    {E::loaderGroup, C::inStatus, O::reopened},
     {E::xhdr, C::beforeStatus, O::unreachable},
     {E::xhdr, C::beforeStatus, O::reopened},
-    {E::xhdr, C::inStatus, O::lost},
-    {E::xhdr, C::inBlock, O::lost},
+    {E::xhdr, C::inStatus, O::reopened},
+    {E::xhdr, C::inBlock, O::unreachable},
+    {E::xhdr, C::inBlock, O::reopened},
+    // Without XHDR the list is built by HEAD, one command at a time.
     {E::head, C::beforeStatus, O::unreachable},
     {E::head, C::beforeStatus, O::reopened},
     {E::head, C::inStatus, O::lost},

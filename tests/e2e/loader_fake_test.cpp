@@ -2,13 +2,26 @@
 // request (refused XHDR, gaps, a connection that drops).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+
 #include "e2e/session.h"
 #include "support/fake_nntp.h"
+#include "support/latency_proxy.h"
 
 using testsupport::FakeNntp;
 using testsupport::Key;
+using testsupport::LatencyProxy;
 
 namespace {
+
+std::string subjectsOf(const std::string& group) {
+    return FakeNntp::block("221 subjects",
+                           {"1 one of " + group, "2 two of " + group, "3 three of " + group});
+}
 
 std::string head(long n, const std::string& subjectLine) {
     return "221 " + std::to_string(n) + " <" + std::to_string(n) + "@fake>\r\nFrom: a@example\r\n" +
@@ -33,9 +46,11 @@ TEST(LoaderFake, RefusedXhdrBuildsTheListByHeadFromTheLastArticleDown) {
     EXPECT_EQ(s.term().row(2), "2 Topic 2");
     EXPECT_EQ(s.term().row(3), "4 No Subject line");
     EXPECT_EQ(s.term().row(4), "5 Topic 5");
-    std::vector<std::string> expected = {"MODE READER", "GROUP g.heads", "xhdr subject 1-5",
-                                         "HEAD 5",      "HEAD 4",        "HEAD 3",
-                                         "HEAD 2",      "HEAD 1"};
+    // The refusal comes to the command sent ahead; the group is then built
+    // on its own, as it would be without the window.
+    std::vector<std::string> expected = {
+        "MODE READER", "GROUP g.heads", "xhdr subject 1-", "GROUP g.heads", "xhdr subject 1-5",
+        "HEAD 5",      "HEAD 4",        "HEAD 3",          "HEAD 2",        "HEAD 1"};
     EXPECT_EQ(server.commandsBeforeQuit(1), expected);
     EXPECT_EQ(s.quit(), 0);
     EXPECT_EQ(etc.read("news.grp"), "g.heads\n") << "the HEAD path marks nothing read";
@@ -45,36 +60,41 @@ TEST(LoaderFake, ArticlesMissingBetweenListedOnesBecomeReadAndReadOnesAreSkipped
     FakeNntp server;
     server.on({.prefix = "GROUP g.gaps", .reply = "211 4 1 20 g.gaps\r\n"});
     server.on({.prefix = "GROUP g.partly", .reply = "211 150 1 150 g.partly\r\n"});
-    server.on({.prefix = "XHDR subject 1-20",
-               .reply = FakeNntp::block("221 subjects", {"1 one", "2 two", "5 five", "9 nine"})});
-    server.on({.prefix = "XHDR subject 101-150",
-               .reply = FakeNntp::block("221 subjects", {"101 a", "102 b", "150 c"})});
+    server.on({.prefix = "XHDR",
+               .reply = FakeNntp::block("221 subjects", {"1 one", "2 two", "5 five", "9 nine"}),
+               .group = "g.gaps"});
+    server.on({.prefix = "XHDR subject 101-",
+               .reply = FakeNntp::block("221 subjects", {"101 a", "102 b", "150 c"}),
+               .group = "g.partly"});
     e2e::TempDir etc;
     etc.write("news.grp", "g.gaps\ng.partly 1 100 149 149\n");
     e2e::Session s(etc, {server.address(), "-n"});
     ASSERT_TRUE(s.show(0, e2e::headersStatus("g.gaps", 4, 1))) << s.term().screen();
     EXPECT_EQ(s.term().row(3), "5 five");
-    ASSERT_TRUE(server.waitForCommand(1, "XHDR subject 101-150")) << "the read range is skipped";
+    ASSERT_TRUE(server.waitForCommand(1, "XHDR subject 101-")) << "the read range is skipped";
     s.press(Key::F8);
     ASSERT_TRUE(s.show(0, e2e::headersStatus("g.partly", 3, 1))) << s.term().screen();
     EXPECT_EQ(s.quit(), 0);
     EXPECT_EQ(etc.read("news.grp"), "g.gaps 3 4 6 8\ng.partly 1 100 103 149\n");
 }
 
-TEST(LoaderFake, LostConnectionWhileLoadingSavesTheMarksMadeSoFar) {
+TEST(LoaderFake, LostConnectionThatCannotBeOpenedAgainSavesTheMarksMadeSoFar) {
     FakeNntp server;
     server.on({.prefix = "GROUP g.first", .reply = "211 3 1 3 g.first\r\n"});
-    server.on({.prefix = "XHDR subject 1-3",
-               .reply = FakeNntp::block("221 subjects", {"1 one", "3 three"})});
+    server.on({.prefix = "XHDR",
+               .reply = FakeNntp::block("221 subjects", {"1 one", "3 three"}),
+               .group = "g.first"});
     server.on({.prefix = "ARTICLE 3",
                .reply = FakeNntp::block("220 3 <3@fake>", {"Subject: three", "", "body"})});
     // The second group's subjects stop in the middle of the block.
     server.on({.prefix = "GROUP g.second", .reply = "211 3 4 6 g.second\r\n"});
     server.on({.conn = 1,
-               .prefix = "XHDR subject 4-6",
+               .prefix = "XHDR",
                .reply = "221 subjects\r\n4 x\r\n6 y",
+               .group = "g.second",
                .dropAfter = 20,
                .delayMs = 3000});
+    server.refuseConnection(2);
     e2e::TempDir etc;
     etc.write("news.grp", "g.first\ng.second 5 5\n");
     e2e::Session s(etc, {server.address(), "-n"});
@@ -187,6 +207,122 @@ TEST(LoaderFake, HelpScreensShowTheirKeysAndReturn) {
     s.press(Key::Space);
     ASSERT_TRUE(s.show(3, "text")) << t.screen();
     s.press(Key::Esc);
+    EXPECT_EQ(s.quit(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Groups g.1 .. g.count, each with articles 1 to 3 whose subjects name it.
+std::string serveNumberedGroups(FakeNntp& server, int count) {
+    std::string newsGrp;
+    for (int g = 1; g <= count; ++g) {
+        std::string name = "g." + std::to_string(g);
+        server.on({.prefix = "GROUP " + name, .reply = "211 3 1 3 " + name + "\r\n"});
+        server.on({.prefix = "XHDR", .reply = subjectsOf(name), .group = name});
+        newsGrp += name + "\n";
+    }
+    return newsGrp;
+}
+
+// Walks the groups with F8: each shows its three articles, none is lost.
+void expectEveryGroupLoaded(e2e::Session& s, int count) {
+    for (int g = 1; g <= count; ++g) {
+        std::string name = "g." + std::to_string(g);
+        ASSERT_TRUE(s.show(0, e2e::headersStatus(name, 3, 1))) << s.term().screen();
+        EXPECT_EQ(s.term().row(3), "3 three of " + name);
+        if (g < count) s.press(Key::F8);
+    }
+}
+
+TEST(LoaderWindow, ConnectionDroppedInsideTheWindowIsOpenedAgainAndLosesNoGroup) {
+    FakeNntp server;
+    std::string newsGrp = serveNumberedGroups(server, 6);
+    // The fourth group's subjects stop in the middle of the block.
+    server.on(
+        {.conn = 1, .prefix = "XHDR", .reply = subjectsOf("g.4"), .group = "g.4", .dropAfter = 30});
+    e2e::TempDir etc;
+    etc.write("news.grp", newsGrp);
+    e2e::Session s(etc, {server.address(), "-n"});
+    expectEveryGroupLoaded(s, 6);
+    ASSERT_TRUE(server.waitForConnections(3));
+    std::vector<std::string> again = server.commandsBeforeQuit(2);
+    ASSERT_GE(again.size(), 3u);
+    EXPECT_EQ(again[1], "GROUP g.4") << "the answered groups are not asked again";
+    EXPECT_EQ(again.back(), "xhdr subject 1-");
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(etc.read("news.grp"), newsGrp);
+}
+
+TEST(LoaderWindow, LoginAskedForInsideTheWindowIsGivenAndTheRestSentAgain) {
+    FakeNntp server;
+    std::string newsGrp = serveNumberedGroups(server, 6);
+    server.on({.prefix = "STAT", .reply = "480 login first\r\n"});
+    server.on({.prefix = "AUTHINFO USER jo", .reply = "381 password please\r\n"});
+    server.on({.prefix = "AUTHINFO PASS secret", .reply = "281 welcome\r\n"});
+    // The loader's session runs out at the third group: every command from
+    // there on is refused until the login is given again.
+    struct State {
+        std::mutex lock;
+        bool expired = false, renewed = false;
+        std::string group;
+    };
+    auto state = std::make_shared<State>();
+    server.on({.conn = 1, .prefix = "GROUP ", .dynamic = [state](const std::string& command) {
+                   std::lock_guard g(state->lock);
+                   if (command == "GROUP g.3" && !state->renewed) state->expired = true;
+                   if (state->expired) return std::string("480 login again\r\n");
+                   state->group = command.substr(6);
+                   return "211 3 1 3 " + state->group + "\r\n";
+               }});
+    server.on({.conn = 1, .prefix = "XHDR", .dynamic = [state](const std::string&) {
+                   std::lock_guard g(state->lock);
+                   return state->expired ? std::string("480 login again\r\n")
+                                         : subjectsOf(state->group);
+               }});
+    server.on({.conn = 1, .prefix = "AUTHINFO PASS secret", .dynamic = [state](const std::string&) {
+                   std::lock_guard g(state->lock);
+                   state->renewed = state->expired;
+                   state->expired = false;
+                   return std::string("281 welcome\r\n");
+               }});
+    e2e::TempDir etc;
+    etc.write("news.grp", newsGrp);
+    etc.write("news.auth", "127.0.0.1 jo secret\n");
+    chmod(etc.file("news.auth").c_str(), 0600);
+    e2e::Session s(etc, {server.address(), "-n"});
+    expectEveryGroupLoaded(s, 6);
+    std::vector<std::string> loader = server.commandsBeforeQuit(1);
+    auto refused = std::find(loader.begin(), loader.end(), "GROUP g.3");
+    auto login = std::find(refused, loader.end(), "AUTHINFO PASS secret");
+    ASSERT_NE(login, loader.end()) << "the login is given after the refusal";
+    EXPECT_EQ(*std::next(login), "GROUP g.3") << "and the refused group asked again";
+    EXPECT_EQ(server.connections(), 2) << "on the same connection";
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(etc.read("news.grp"), newsGrp);
+}
+
+TEST(LoaderWindow, CommandsOfManyGroupsTravelTogetherAcrossADistantLink) {
+    const int groups = 30;
+    FakeNntp server;
+    std::string newsGrp = serveNumberedGroups(server, groups);
+    LatencyProxy proxy(server.port(), 50); // a round trip of 100 ms
+    e2e::TempDir etc;
+    etc.write("news.grp", newsGrp);
+    e2e::Session s(etc, {proxy.address(), "-n"});
+    // The relay connects to the server in its own threads: the loader's
+    // connection is not always the second.
+    ASSERT_TRUE(server.waitForCommand(-1, "GROUP g.1", 10000)) << s.term().screen();
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server.waitForCommand(-1, "GROUP g.30", 10000));
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count();
+    // One command after another, the last group would come 29 round trips
+    // after the first.
+    EXPECT_LT(ms, 500) << "the last group's commands came " << ms << " ms after the first";
+    ASSERT_TRUE(s.show(1, "1 one of g.1")) << s.term().screen();
     EXPECT_EQ(s.quit(), 0);
 }
 

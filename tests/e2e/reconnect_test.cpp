@@ -13,9 +13,12 @@ namespace {
 void serveGroups(FakeNntp& server) {
     server.on({.prefix = "GROUP g.first", .reply = "211 2 1 2 g.first\r\n"});
     server.on({.prefix = "GROUP g.second", .reply = "211 1 5 5 g.second\r\n"});
-    server.on({.prefix = "XHDR subject 1-2",
-               .reply = FakeNntp::block("221 subjects", {"1 one", "2 two"})});
-    server.on({.prefix = "XHDR subject 5-5", .reply = FakeNntp::block("221 subjects", {"5 five"})});
+    server.on({.prefix = "XHDR",
+               .reply = FakeNntp::block("221 subjects", {"1 one", "2 two"}),
+               .group = "g.first"});
+    server.on({.prefix = "XHDR",
+               .reply = FakeNntp::block("221 subjects", {"5 five"}),
+               .group = "g.second"});
     server.on({.prefix = "ARTICLE",
                .reply = FakeNntp::block("220 1 <1@fake>", {"Subject: one", "", "the body"})});
 }
@@ -71,7 +74,7 @@ TEST(Reconnect, BackgroundConnectionDroppedAtTheStartOfAGroupLoadsItAnyway) {
     s.press(Key::F8);
     ASSERT_TRUE(s.show(1, "5 five")) << s.term().screen();
     ASSERT_TRUE(server.waitForConnections(3));
-    std::vector<std::string> again = {"MODE READER", "GROUP g.second", "xhdr subject 5-5"};
+    std::vector<std::string> again = {"MODE READER", "GROUP g.second", "xhdr subject 1-"};
     EXPECT_EQ(server.commandsBeforeQuit(2), again);
     EXPECT_EQ(s.quit(), 0);
 }

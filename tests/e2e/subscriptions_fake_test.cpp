@@ -55,8 +55,8 @@ void serveGroups(FakeNntp& server, std::function<int(const std::string&)> count)
                    return "211 " + std::to_string(n) + " 1 " + std::to_string(n) + " " + name +
                           "\r\n";
                }});
-    server.on({.prefix = "XHDR", .dynamic = [](const std::string& command) {
-                   long last = std::stol(command.substr(command.find('-') + 1));
+    server.on({.prefix = "XHDR", .inGroup = [count](const std::string&, const std::string& group) {
+                   long last = count(group);
                    std::vector<std::string> lines;
                    for (long i = 1; i <= last; ++i)
                        lines.push_back(std::to_string(i) + " Subject " + std::to_string(i));

@@ -1,5 +1,6 @@
 // Checks that the terminal driver and the fake server behave as the end-to-end tests assume.
 #include "support/fake_nntp.h"
+#include "support/latency_proxy.h"
 #include "support/terminal.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 using testsupport::Color;
 using testsupport::FakeNntp;
 using testsupport::Key;
+using testsupport::LatencyProxy;
 using testsupport::Terminal;
 
 namespace {
@@ -261,6 +263,46 @@ TEST(FakeNntpSupport, ReadsAPostedArticle) {
     EXPECT_TRUE(srv.waitForCommand(0, "post"));
     EXPECT_FALSE(srv.waitForCommand(0, "IHAVE", 100));
     EXPECT_EQ(srv.articles(0), (std::vector<std::string>{"Subject: hi\r\n\r\n..dot\r\n"}));
+}
+
+TEST(LatencyProxySupport, DelaysEachWayButLetsPipelinedCommandsTravelTogether) {
+    using Ms = std::chrono::milliseconds;
+    FakeNntp srv;
+    srv.on({.prefix = "GROUP", .reply = "211 1 1 1 g\r\n"});
+    srv.on({.prefix = "ARTICLE",
+            .reply = "220 1 <a@b>\r\n",
+            .more = FakeNntp::lines(20000, [](long i) { return "line " + std::to_string(i); })});
+    LatencyProxy proxy(srv.port(), 40);
+    auto start = std::chrono::steady_clock::now();
+    auto since = [&] {
+        return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start).count();
+    };
+    Client c(proxy.port());
+    ASSERT_TRUE(c.connected());
+    EXPECT_EQ(c.line(), "200 fake server ready (posting ok)");
+    EXPECT_GE(since(), 40) << "the greeting comes one delay late";
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.command("GROUP g"), "211 1 1 1 g");
+    EXPECT_GE(since(), 80) << "a round trip costs both delays";
+    start = std::chrono::steady_clock::now();
+    std::string ten;
+    for (int i = 0; i < 10; ++i)
+        ten += "GROUP g\r\n";
+    c.send(ten);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(c.line(), "211 1 1 1 g");
+    EXPECT_GE(since(), 80);
+    EXPECT_LT(since(), 400) << "ten commands sent together come back together";
+    c.send("ARTICLE 1\r\n");
+    ASSERT_EQ(c.line(), "220 1 <a@b>");
+    long count = 0;
+    for (std::string l = c.line(); l != "." && l != "<eof>"; l = c.line())
+        if (l == "line " + std::to_string(count)) ++count;
+    EXPECT_EQ(count, 20000) << "every byte passes unchanged and in order";
+    c.send("QUIT\r\n");
+    EXPECT_EQ(c.line(), "205 bye");
+    EXPECT_EQ(c.line(), "<eof>") << "the server's close reaches the client";
+    EXPECT_EQ(proxy.connections(), 1);
 }
 
 } // namespace

@@ -243,6 +243,12 @@ bool FakeNntp::answer(int conn, int fd, const std::string& command, std::string&
         if (startsWithNoCase(command, "MODE READER")) return sendAll(fd, "200 reader\r\n");
         return sendAll(fd, "500 what?\r\n");
     }
+    if (rule.inGroup) {
+        std::lock_guard lock(mu_);
+        rule.dynamic = [f = rule.inGroup, group = selected_[conn]](const std::string& c) {
+            return f(c, group);
+        };
+    }
     if (!sendReply(fd, rule, command)) return false;
     if (rule.dataReply.empty() || rule.silent) return true;
     std::string article, line;
@@ -275,6 +281,7 @@ bool FakeNntp::findRule(int conn, const std::string& command, Rule& out) {
         const Rule& r = rules_[i];
         if (r.conn != -1 && r.conn != conn) continue;
         if ((r.once && fired_[i]) || !startsWithNoCase(command, r.prefix)) continue;
+        if (!r.group.empty() && selected_[conn] != r.group) continue;
         fired_[i] = true;
         out = r;
         return true;
@@ -292,6 +299,7 @@ FakeNntp::Rule FakeNntp::greetingRule(int conn) {
 void FakeNntp::record(int conn, const std::string& command) {
     std::lock_guard lock(mu_);
     commands_[conn].push_back(command);
+    if (startsWithNoCase(command, "GROUP ")) selected_[conn] = command.substr(6);
     cv_.notify_all();
 }
 

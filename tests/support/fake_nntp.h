@@ -28,6 +28,8 @@ class FakeNntp {
         int conn = -1;
         std::string prefix = "";
         std::string reply = "";
+        // Only while this group is selected: named by the connection's last GROUP command.
+        std::string group = "";
         // Sent after `reply`, for replies too big to build in advance.
         Chunks more = nullptr;
         // Builds the reply from the command instead of `reply`.
@@ -44,6 +46,9 @@ class FakeNntp {
         // If set, a dot-terminated block (an article for POST) is read after `reply`, kept
         // for articles(), and answered with these raw bytes.
         std::string dataReply = "";
+        // Builds the reply from the command and the group the connection selected last.
+        std::function<std::string(const std::string& command, const std::string& group)> inGroup =
+            nullptr;
     };
 
     FakeNntp();
@@ -106,6 +111,7 @@ class FakeNntp {
     std::vector<bool> fired_;
     std::vector<Rule> greetings_;
     std::map<int, std::vector<std::string>> commands_;
+    std::map<int, std::string> selected_;
     std::map<int, std::vector<std::string>> articles_;
     std::map<int, std::function<void()>> acceptHooks_;
     std::set<int> refused_;

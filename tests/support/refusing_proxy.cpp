@@ -51,8 +51,8 @@ ssize_t receiveQuickly(int fd, char* buf, size_t size) {
 
 } // namespace
 
-RefusingProxy::RefusingProxy(int serverPort, std::string verb, std::string reply)
-    : serverPort_(serverPort), verb_(upper(std::move(verb))), reply_(std::move(reply) + "\r\n") {
+RefusingProxy::RefusingProxy(int serverPort, std::string verb)
+    : serverPort_(serverPort), verb_(upper(std::move(verb))) {
     listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -103,7 +103,7 @@ void RefusingProxy::acceptLoop() {
     }
 }
 
-// Passes whole command lines on, answering the refused verb itself. (An
+// Passes whole command lines on, a refused one replaced. (An
 // article line of a POST that starts with the verb would be taken for the
 // command; the tests post no such line through the relay.)
 bool RefusingProxy::fromClient(int client, int server, std::string& pending) {
@@ -116,7 +116,7 @@ bool RefusingProxy::fromClient(int client, int server, std::string& pending) {
         pending.erase(0, end + 1);
         record(line.substr(0, line.find_first_of("\r\n")));
         bool refused = upper(line.substr(0, verb_.size())) == verb_;
-        if (!sendAll(refused ? client : server, refused ? reply_ : line)) return false;
+        if (!sendAll(server, refused ? "XREFUSED-BY-RELAY\r\n" : line)) return false;
     }
     return true;
 }

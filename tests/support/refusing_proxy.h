@@ -1,9 +1,10 @@
-// A relay on loopback between a reader and a news server that answers one
-// command itself, e.g. "500" to XHDR, so that a real server can stand in
-// for one that lacks the command. Everything else passes through as it
-// comes, in the server's own segments: towards the reader the relay keeps
-// Nagle on, as nnrpd does, so a reader that does not ACK quickly meets the
-// same delayed-ACK stall as with the server itself.
+// A relay on loopback between a reader and a news server that has the
+// server refuse one command, e.g. XHDR, so that a real server can stand in
+// for one that lacks it: the line is replaced by one no server knows, so
+// the refusal comes in its place among the replies, pipelined or not. Everything else passes
+// through as it comes, in the server's own segments: towards the reader the relay keeps Nagle on,
+// as nnrpd does, so a reader that does not ACK quickly meets the same delayed-ACK stall as with the
+// server itself.
 #pragma once
 
 #include <atomic>
@@ -18,8 +19,8 @@ namespace testsupport {
 class RefusingProxy {
   public:
     // `verb` is matched case-insensitively at the start of each command
-    // line; `reply` is sent with CR LF added.
-    RefusingProxy(int serverPort, std::string verb, std::string reply);
+    // line.
+    RefusingProxy(int serverPort, std::string verb);
     ~RefusingProxy();
     RefusingProxy(const RefusingProxy&) = delete;
     RefusingProxy& operator=(const RefusingProxy&) = delete;
@@ -36,7 +37,7 @@ class RefusingProxy {
     void record(const std::string& line);
 
     const int serverPort_;
-    const std::string verb_, reply_;
+    const std::string verb_;
     int listenFd_ = -1;
     int wake_[2] = {-1, -1};
     int port_ = 0;

@@ -1,0 +1,181 @@
+// The background load with the commands of many groups sent ahead of their
+// replies: across a distant link a round trip per command is what a load
+// costs, so the window keeps the server busy while the replies come back
+// in the order of the commands.
+#include <deque>
+
+#include "loader/private.h"
+
+namespace {
+
+// Command bytes unanswered at any time. The commands wait in the server's
+// receive buffer while it writes replies that velk is not reading yet; kept
+// well inside that buffer, no write of ours ever waits on an unread reply.
+// About a hundred groups: a 200-group load takes two round trips.
+constexpr size_t windowBytes = 8192;
+// Reopens and logins in a row without a group completed.
+constexpr int retryLimit = 3;
+
+enum class Outcome { complete, needsHead, lost, login };
+
+bool ok(const Connection& c) {
+    return c.error == NetError::none;
+}
+
+void skipBlock(Connection& c, int code) {
+    if (code != 221 && code != 225) return;
+    std::string block;
+    readTextResponse(c, block);
+    drainTextResponse(c, block);
+}
+
+class Pipeline {
+  public:
+    Pipeline(Connection& c, const std::vector<GroupRequest>& groups, const LoaderOutput& output)
+        : c_(c), groups_(groups), output_(output) {}
+
+    bool run() {
+        while (done_ < groups_.size()) {
+            if (sent_ == done_ || inFlight_ <= windowBytes / 2) send();
+            GroupLoad load;
+            Outcome outcome = ok(c_) ? readGroup(done_, load) : Outcome::lost;
+            if (outcome == Outcome::complete)
+                post(std::move(load));
+            else if (!(outcome == Outcome::needsHead ? byHead() : recover(outcome)))
+                return false;
+        }
+        return true;
+    }
+
+  private:
+    // GROUP and the subjects for the range known up front, in one go; a
+    // name too long for a command is sent nothing (411 without asking).
+    std::string commandsFor(const GroupRequest& r) const {
+        std::string group = "GROUP " + r.name + "\r\n";
+        if (group.size() > maxSend) return "";
+        return group + subjectCommand(subjectsFromStart(r), std::nullopt);
+    }
+
+    void send() {
+        std::string batch;
+        while (sent_ < groups_.size()) {
+            std::string commands = commandsFor(groups_[sent_]);
+            if (sent_ > done_ && inFlight_ + batch.size() + commands.size() > windowBytes) break;
+            batch += commands;
+            sizes_.push_back(commands.size());
+            ++sent_;
+        }
+        inFlight_ += batch.size();
+        if (!batch.empty()) sendAhead(c_, batch);
+    }
+
+    // The replies to one group's commands, checked as the one-group
+    // builder checks them.
+    Outcome readGroup(size_t slot, GroupLoad& out) {
+        const GroupRequest& r = groups_[slot];
+        if (sizes_[slot - done_] == 0) {
+            out.code = 411;
+            out.statusLine = "411 group name too long";
+            return Outcome::complete;
+        }
+        out.code = readReply(c_, out.statusLine);
+        std::string line;
+        int code = readReply(c_, line);
+        if (!ok(c_)) return Outcome::lost;
+        std::optional<GroupRange> range = groupRange(r, out);
+        if (out.code == 480 || code == 480 || !range) {
+            skipBlock(c_, code);
+            if (!ok(c_)) return Outcome::lost;
+            return out.code == 480 || code == 480 ? Outcome::login : Outcome::complete;
+        }
+        bool head = takeSubjects(c_, r, *range, code, out);
+        if (!ok(c_)) return Outcome::lost;
+        out.articles.shrink();
+        return head && headWanted(r, *range) ? Outcome::needsHead : Outcome::complete;
+    }
+
+    void post(GroupLoad&& load) {
+        output_.loaded(static_cast<int>(done_), std::move(load));
+        ++done_;
+        inFlight_ -= sizes_.front();
+        sizes_.pop_front();
+        retries_ = 0;
+    }
+
+    // Everything unanswered is sent again, from the first group not done.
+    void resend() {
+        sent_ = done_;
+        inFlight_ = 0;
+        sizes_.clear();
+    }
+
+    // The rest of the window's replies, read and dropped: they answer
+    // commands that are sent again.
+    void drain() {
+        std::string line;
+        for (size_t slot = done_ + 1; slot < sent_ && ok(c_); ++slot) {
+            if (sizes_[slot - done_] == 0) continue;
+            readReply(c_, line);
+            skipBlock(c_, readReply(c_, line));
+        }
+    }
+
+    // Only a dropped connection is opened again: a server silent for
+    // minutes, or a failed TLS check, ends the load as it would one group.
+    bool recover(Outcome outcome) {
+        if (outcome == Outcome::lost && c_.error != NetError::lost) return false;
+        if (++retries_ > retryLimit) {
+            failConnection(c_, NetError::lost, "news server closed the connection\n");
+            return false;
+        }
+        if (outcome == Outcome::login) drain();
+        bool again = ok(c_) && outcome == Outcome::login ? logInAgain(c_) : reconnect(c_);
+        resend();
+        return again;
+    }
+
+    // A group without XHDR is built by HEAD, one command at a time over a
+    // connection with nothing else in flight: the replies already on their
+    // way are taken first and kept until it is done, so that the groups are
+    // still posted in order.
+    bool byHead() {
+        std::vector<std::pair<GroupLoad, bool>> held;
+        for (size_t slot = done_ + 1; slot < sent_; ++slot) {
+            GroupLoad load;
+            Outcome outcome = readGroup(slot, load);
+            if (outcome == Outcome::lost || outcome == Outcome::login) return recover(outcome);
+            held.emplace_back(std::move(load), outcome == Outcome::needsHead);
+        }
+        if (!postByHead()) return false;
+        for (auto& [load, needsHead] : held) {
+            if (!needsHead)
+                post(std::move(load));
+            else if (!postByHead())
+                return false;
+        }
+        resend();
+        return true;
+    }
+
+    bool postByHead() {
+        GroupLoad load = loadGroup(c_, groups_[done_]);
+        if (!ok(c_)) return false;
+        post(std::move(load));
+        return true;
+    }
+
+    Connection& c_;
+    const std::vector<GroupRequest>& groups_;
+    const LoaderOutput& output_;
+    size_t sent_ = 0, done_ = 0; // groups whose commands are out, groups posted
+    size_t inFlight_ = 0;        // command bytes of the groups in between
+    std::deque<size_t> sizes_;   // each one's share of them
+    int retries_ = 0;
+};
+
+} // namespace
+
+bool loadPipelined(Connection& c, const std::vector<GroupRequest>& groups,
+                   const LoaderOutput& output) {
+    return Pipeline(c, groups, output).run();
+}

@@ -1,0 +1,163 @@
+#include "support/latency_proxy.h"
+
+#include <arpa/inet.h>
+#include <condition_variable>
+#include <deque>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int connectTo(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void noDelay(int fd) {
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+bool sendAll(int fd, const char* data, size_t n) {
+    while (n > 0) {
+        ssize_t w = send(fd, data, n, MSG_NOSIGNAL);
+        if (w <= 0) return false;
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// One direction: the reader stamps each chunk as it arrives, the writer
+// passes it on once its delay is over. An empty chunk is the end of the
+// stream, passed on as a half close.
+class DelayLine {
+  public:
+    DelayLine(int from, int to, std::chrono::milliseconds delay)
+        : from_(from), to_(to), delay_(delay) {}
+
+    void run() {
+        std::thread writer([this] { write(); });
+        char buf[65536];
+        for (;;) {
+            ssize_t n = recv(from_, buf, sizeof buf, 0);
+            std::lock_guard g(lock_);
+            queue_.push_back({Clock::now() + delay_, std::string(buf, n > 0 ? size_t(n) : 0)});
+            ready_.notify_one();
+            if (n <= 0) break;
+        }
+        writer.join();
+    }
+
+  private:
+    struct Chunk {
+        Clock::time_point due;
+        std::string bytes;
+    };
+
+    void write() {
+        for (;;) {
+            Chunk c;
+            {
+                std::unique_lock g(lock_);
+                ready_.wait(g, [this] { return !queue_.empty(); });
+                c = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            std::this_thread::sleep_until(c.due);
+            if (c.bytes.empty() || !sendAll(to_, c.bytes.data(), c.bytes.size())) break;
+        }
+        shutdown(to_, SHUT_WR);
+        // The reader may still be waiting for bytes nobody will take.
+        shutdown(from_, SHUT_RD);
+    }
+
+    const int from_, to_;
+    const std::chrono::milliseconds delay_;
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<Chunk> queue_;
+};
+
+} // namespace
+
+LatencyProxy::LatencyProxy(int serverPort, int delayMs) : serverPort_(serverPort), delay_(delayMs) {
+    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(listenFd_, 16);
+    socklen_t len = sizeof a;
+    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+LatencyProxy::~LatencyProxy() {
+    stopping_ = true;
+    shutdown(listenFd_, SHUT_RDWR);
+    acceptor_.join();
+    {
+        std::lock_guard g(lock_);
+        for (int fd : fds_)
+            shutdown(fd, SHUT_RDWR);
+    }
+    for (std::thread& t : relays_)
+        t.join();
+    for (int fd : fds_)
+        close(fd);
+    close(listenFd_);
+}
+
+std::string LatencyProxy::address() const {
+    return "127.0.0.1:" + std::to_string(port_);
+}
+
+void LatencyProxy::track(int fd) {
+    std::lock_guard g(lock_);
+    fds_.push_back(fd);
+}
+
+void LatencyProxy::acceptLoop() {
+    while (!stopping_) {
+        int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;
+        ++accepted_;
+        track(client);
+        std::lock_guard g(lock_);
+        relays_.emplace_back([this, client] { relay(client); });
+    }
+}
+
+void LatencyProxy::relay(int client) {
+    int server = connectTo(serverPort_);
+    if (server < 0) {
+        shutdown(client, SHUT_RDWR);
+        return;
+    }
+    track(server);
+    noDelay(client);
+    noDelay(server);
+    DelayLine up(client, server, delay_), down(server, client, delay_);
+    std::thread upward([&up] { up.run(); });
+    down.run();
+    upward.join();
+}
+
+} // namespace testsupport
