@@ -1,0 +1,205 @@
+// The background load of many groups across a distant link: the velk binary
+// in a terminal, a plain client that pipelines the same GROUP and XHDR
+// commands and a plain client that sends them one after the other, each
+// through a relay that delays every byte by half the round trip each way,
+// in front of a scripted server that answers at once.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "common/bench.h"
+#include "support/fake_nntp.h"
+#include "support/latency_proxy.h"
+#include "support/terminal.h"
+
+using testsupport::FakeNntp;
+using testsupport::LatencyProxy;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int groups = 200, articles = 100;
+
+std::string groupName(int g) {
+    return "bench.far.g" + std::to_string(g);
+}
+
+std::vector<std::string> groupNames() {
+    std::vector<std::string> all;
+    for (int g = 0; g < groups; ++g)
+        all.push_back(groupName(g));
+    return all;
+}
+
+std::string subjects() {
+    std::vector<std::string> lines;
+    for (int a = 1; a <= articles; ++a)
+        lines.push_back(std::to_string(a) + " Benchmark subject line number " + std::to_string(a));
+    return FakeNntp::block("221 subject fields follow", lines);
+}
+
+// Every group holds the same articles; the time the reply to the last
+// group's XHDR is written is kept, on whichever connection it comes.
+class LoadServer {
+  public:
+    LoadServer() {
+        std::string count = std::to_string(articles);
+        server_.on({.prefix = "GROUP ", .dynamic = [count](const std::string& command) {
+                        return "211 " + count + " 1 " + count + " " + command.substr(6) + "\r\n";
+                    }});
+        server_.on(
+            {.prefix = "XHDR",
+             .inGroup = [this, reply = subjects()](const std::string&, const std::string& group) {
+                 if (group == groupName(groups - 1)) {
+                     end_ = Clock::now();
+                     done_ = true;
+                 }
+                 return reply;
+             }});
+    }
+    int port() const { return server_.port(); }
+    bool done() const { return done_; }
+    Clock::time_point end() const { return end_; }
+
+  private:
+    std::atomic<bool> done_{false};
+    Clock::time_point end_;
+    FakeNntp server_;
+};
+
+// From the process's start to the last reply's arrival: the server's
+// writing it plus the one way across.
+double velkRun(const std::string& binary, int delayMs) {
+    LoadServer server;
+    LatencyProxy proxy(server.port(), delayMs);
+    bench::ScratchEtc etc(groupNames());
+    auto start = Clock::now();
+    testsupport::Terminal t({binary, proxy.address(), "-n"},
+                            {{"ETC", etc.path}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}});
+    if (!t.waitUntil([&] { return server.done(); }, 120000)) {
+        fprintf(stderr, "%s never loaded the last group:\n%s\n", binary.c_str(),
+                t.screen().c_str());
+        exit(1);
+    }
+    double seconds = std::chrono::duration<double>(server.end() - start).count() + delayMs / 1e3;
+    t.send("q");
+    t.waitForText("Do you really want to quit");
+    t.send("y");
+    t.waitExit(10000);
+    return seconds;
+}
+
+double sequentialRun(int delayMs) {
+    LoadServer server;
+    LatencyProxy proxy(server.port(), delayMs);
+    auto start = Clock::now();
+    bench::PlainClient client(proxy.port(), true);
+    for (const std::string& g : groupNames()) {
+        client.exchange("GROUP " + g, false);
+        client.exchange("XHDR subject 1-", true);
+    }
+    return bench::secondsSince(start);
+}
+
+// RFC 3977's pipelining at its plainest: every command written at once by
+// one thread while another reads the replies in order.
+class PipeliningClient {
+  public:
+    explicit PipeliningClient(int port) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw std::runtime_error("pipelining client cannot connect");
+    }
+    ~PipeliningClient() { close(fd_); }
+
+    void load() {
+        std::string line;
+        readLine(line); // the greeting
+        write("MODE READER\r\n");
+        readLine(line);
+        std::string commands;
+        for (const std::string& g : groupNames())
+            commands += "GROUP " + g + "\r\nXHDR subject 1-\r\n";
+        std::thread writer([&] { write(commands); });
+        for (int g = 0; g < groups; ++g) {
+            readLine(line);
+            readLine(line);
+            while (readLine(line) && line != ".") {
+            }
+        }
+        writer.join();
+    }
+
+  private:
+    void write(const std::string& bytes) {
+        for (size_t at = 0; at < bytes.size();) {
+            ssize_t n = send(fd_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            at += static_cast<size_t>(n);
+        }
+    }
+    bool readLine(std::string& line) {
+        for (;;) {
+            size_t end = buffer_.find("\r\n", start_);
+            if (end != std::string::npos) {
+                line.assign(buffer_, start_, end - start_);
+                start_ = end + 2;
+                return true;
+            }
+            buffer_.erase(0, start_);
+            start_ = 0;
+            char buf[65536];
+            ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) return false;
+            buffer_.append(buf, static_cast<size_t>(n));
+        }
+    }
+    int fd_;
+    std::string buffer_;
+    size_t start_ = 0;
+};
+
+double pipelinedRun(int delayMs) {
+    LoadServer server;
+    LatencyProxy proxy(server.port(), delayMs);
+    auto start = Clock::now();
+    PipeliningClient(proxy.port()).load();
+    return bench::secondsSince(start);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int runs = argc > 1 ? atoi(argv[1]) : 5;
+    std::string binary = bench::velkBinaries().front().path;
+    printf("background load of %d groups x %d articles through a delaying relay, "
+           "median of %d runs (spread)\n",
+           groups, articles, runs);
+    for (int roundTripMs : {0, 10, 50}) {
+        bench::Runs velk, pipelined, sequential;
+        for (int r = 0; r < runs; ++r) {
+            velk.values.push_back(velkRun(binary, roundTripMs / 2));
+            pipelined.values.push_back(pipelinedRun(roundTripMs / 2));
+            sequential.values.push_back(sequentialRun(roundTripMs / 2));
+        }
+        printf("round trip %d ms:\n", roundTripMs);
+        bench::printRuns("  velk: process start to the last reply", velk, 1000, "ms");
+        bench::printRuns("  plain client pipelining: connect to the last reply", pipelined, 1000,
+                         "ms");
+        bench::printRuns("  plain client, one command after the other", sequential, 1000, "ms");
+        bench::printRow("  velk / pipelining client, medians (target at most 2 at 50 ms)",
+                        velk.median() / pipelined.median(), "x");
+    }
+    fflush(stdout);
+    _exit(0);
+}
