@@ -34,8 +34,7 @@ bool askForLogin(std::string& user, std::string& password, const std::string& co
     user = readLine(255);
     // Where TLS was asked for, velk never gets here without it.
     if (!foregroundConnection.tls) print("The connection is not encrypted.\n");
-    print("Enter password -->");
-    password = readSecret(255);
+    password = readSecret("Enter password -->", 255);
     return !user.empty();
 }
 

@@ -146,8 +146,9 @@ void printFarewell(std::string_view text);
 void keepAfterExit(std::string_view text);
 // Reads one line with echo and editing; at most `capacity` bytes are kept.
 std::string readLine(size_t capacity);
-// The same without echo, for a password.
-std::string readSecret(size_t capacity);
+// The prompt, then a line without echo, for a password; echo is off before
+// the prompt shows.
+std::string readSecret(std::string_view prompt, size_t capacity);
 
 void beep(int hertz, int milliseconds);
 

@@ -54,7 +54,9 @@ static std::string readTerminalLine(size_t capacity) {
     return line;
 }
 
-static std::string readPlainLine(size_t capacity, bool echo) {
+// Echo goes off before the prompt shows: an answer typed as soon as the
+// prompt appears is never echoed.
+static std::string readPlainLine(size_t capacity, bool echo, std::string_view prompt) {
     termios saved{};
     bool quiet = !echo && tcgetattr(0, &saved) == 0;
     if (quiet) {
@@ -62,6 +64,7 @@ static std::string readPlainLine(size_t capacity, bool echo) {
         noEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         tcsetattr(0, TCSANOW, &noEcho);
     }
+    print(prompt);
     std::string line = readTerminalLine(capacity);
     if (quiet) {
         tcsetattr(0, TCSANOW, &saved);
@@ -70,11 +73,12 @@ static std::string readPlainLine(size_t capacity, bool echo) {
     return line;
 }
 
-static std::string readAnswer(size_t capacity, bool echo) {
+static std::string readAnswer(size_t capacity, bool echo, std::string_view prompt = {}) {
     int row, column;
     {
         std::lock_guard<std::recursive_mutex> g(consoleMutex());
-        if (!consoleActive()) return readPlainLine(capacity, echo);
+        if (!consoleActive()) return readPlainLine(capacity, echo, prompt);
+        print(prompt);
         getyx(stdscr, row, column);
     }
     std::string line;
@@ -104,8 +108,8 @@ std::string readLine(size_t capacity) {
     return readAnswer(capacity, true);
 }
 
-std::string readSecret(size_t capacity) {
-    return readAnswer(capacity, false);
+std::string readSecret(std::string_view prompt, size_t capacity) {
+    return readAnswer(capacity, false, prompt);
 }
 
 void (*terminalLost)() = nullptr;
