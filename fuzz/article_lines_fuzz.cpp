@@ -13,7 +13,7 @@ std::string expectedLine(std::string_view raw) {
     std::string line;
     for (char c : raw)
         line += c == '\t' ? std::string(5, ' ') : std::string(1, c);
-    line.resize(std::min(line.size(), maxLineLength));
+    line.resize(std::min(line.size(), savedLineLength));
     return line.empty() ? " " : line;
 }
 

@@ -98,8 +98,9 @@ void checkEntry(const ArticleList& list, const HeaderEntry& e, std::string_view 
     std::string_view shown = std::string_view(line).substr(start.size());
     check(decoded.substr(0, shown.size()) == shown, "an entry line shows another subject");
     check(isValidUtf8(shown), "an entry line cuts a character in half");
-    check(displayWidth(line) <= static_cast<int>(maxEntryText), "an entry line wider than 79");
-    if (displayWidth(start) + displayWidth(decoded) <= static_cast<int>(maxEntryText))
+    const int columns = screenWidth() - 1;
+    check(displayWidth(line) <= columns, "an entry line wider than the screen");
+    if (displayWidth(start) + displayWidth(decoded) <= columns)
         check(shown == decoded, "a subject that fits was cut");
 }
 

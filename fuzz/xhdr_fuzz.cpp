@@ -148,7 +148,13 @@ void compareWithBlock(const Case& k, const GroupLoad& load) {
     std::map<ArticleNumber, std::string_view> listed = listedArticles(k, comparable);
     if (!comparable) return;
     for (const ReadRange& r : load.gone) {
+        // The leading read range is not asked for again (the pipelined
+        // loader asks from its end): what it holds is read already, and
+        // marking it gone changes nothing.
         auto at = listed.lower_bound(r.low);
+        while (at != listed.end() && at->first <= r.high && k.request.onlyUnread &&
+               isRead(k.request.readRanges, at->first))
+            ++at;
         fuzz::check(at == listed.end() || at->first > r.high, "a listed article taken as gone");
     }
     size_t i = 0;
