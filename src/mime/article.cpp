@@ -10,21 +10,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The lines of a block without dot-stuffing, up to its terminating line.
-Lines unstuffedLines(std::string_view block) {
-    Lines lines;
-    size_t at = 0;
-    while (at < block.size()) {
-        size_t end = block.find("\r\n", at);
-        std::string_view line = block.substr(at, end == std::string_view::npos ? end : end - at);
-        at = end == std::string_view::npos ? block.size() : end + 2;
-        if (line == ".") break;
-        if (line.size() >= 2 && line[0] == '.' && line[1] == '.') line.remove_prefix(1);
-        lines.emplace_back(line);
-    }
-    return lines;
-}
-
 std::string stuffed(const Lines& lines) {
     std::string out;
     for (const std::string& l : lines) {
@@ -204,4 +189,18 @@ std::string decodeArticle(std::string_view article) {
         body = top.body;
     out.insert(out.end(), body.begin(), body.end());
     return stuffed(out);
+}
+
+std::vector<std::string> unstuffedLines(std::string_view block) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < block.size()) {
+        size_t end = block.find("\r\n", at);
+        std::string_view line = block.substr(at, end == std::string_view::npos ? end : end - at);
+        at = end == std::string_view::npos ? block.size() : end + 2;
+        if (line == ".") break;
+        if (line.size() >= 2 && line[0] == '.' && line[1] == '.') line.remove_prefix(1);
+        lines.emplace_back(line);
+    }
+    return lines;
 }

@@ -48,3 +48,7 @@ std::vector<std::string> bareAddresses(std::string_view value);
 
 // Letters a-z and A-Z turned by 13 places; applied twice, nothing changed.
 void rot13(std::string& line);
+
+// The lines of a dot-terminated block, unstuffed, without their line ends,
+// up to its terminating line.
+std::vector<std::string> unstuffedLines(std::string_view block);

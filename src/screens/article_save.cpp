@@ -60,21 +60,6 @@ bool isMailbox(int fd, const std::string& path) {
     return pread(fd, start, 5, 0) == 5 && std::string_view(start, 5) == "From ";
 }
 
-// The lines of a dot-terminated block, unstuffed, without their line ends.
-std::vector<std::string> blockLines(std::string_view block) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < block.size()) {
-        size_t end = block.find("\r\n", at);
-        std::string_view line = block.substr(at, end == std::string_view::npos ? end : end - at);
-        at = end == std::string_view::npos ? block.size() : end + 2;
-        if (line == ".") break;
-        if (line.size() >= 2 && line[0] == '.' && line[1] == '.') line.remove_prefix(1);
-        lines.emplace_back(line);
-    }
-    return lines;
-}
-
 bool isMimeHeader(const std::string& line) {
     static const char* const names[] = {
         "mime-version:", "content-type:", "content-transfer-encoding:"};
@@ -92,14 +77,14 @@ std::string mboxText() {
     strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y", gmtime(&now));
     std::string text = std::string("From velk ") + date + "\n";
     bool skipping = false;
-    for (const std::string& line : blockLines(articleView.raw)) {
+    for (const std::string& line : unstuffedLines(articleView.raw)) {
         if (line.empty()) break;
         if (line[0] != ' ' && line[0] != '\t') skipping = isMimeHeader(line);
         if (!skipping) text += line + "\n";
     }
     text += "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
             "Content-Transfer-Encoding: 8bit\n\n";
-    std::vector<std::string> decoded = blockLines(decodeArticle(articleView.raw));
+    std::vector<std::string> decoded = unstuffedLines(decodeArticle(articleView.raw));
     auto body = std::find(decoded.begin(), decoded.end(), "");
     for (auto line = body == decoded.end() ? body : body + 1; line < decoded.end(); ++line) {
         if (line->find_first_not_of('>') != std::string::npos &&
