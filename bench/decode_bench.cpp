@@ -32,8 +32,8 @@ struct PlainList {
         HeaderEntry e;
         e.number = n;
         e.read = read;
-        e.subject = e.decoded = static_cast<std::uint32_t>(text.size());
-        e.subjectLength = e.decodedLength = static_cast<std::uint16_t>(subject.size());
+        e.subject = e.decoded = {static_cast<std::uint32_t>(text.size()),
+                                 static_cast<std::uint16_t>(subject.size())};
         text.append(subject);
         entries.push_back(e);
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr size_t maxSubject = std::numeric_limits<std::uint16_t>::max();
+constexpr size_t maxText = std::numeric_limits<std::uint16_t>::max();
 
 // Never a character cut in half: a cut subject stays valid UTF-8.
 std::string_view cutAt(std::string_view text, size_t bytes) {
@@ -18,25 +18,52 @@ std::string_view cutAt(std::string_view text, size_t bytes) {
     return text.substr(0, end);
 }
 
+// A chain too long for its entry keeps its newest Message-IDs: the last
+// one names the parent, which threading needs most.
+std::string_view newestIds(std::string_view references) {
+    if (references.size() <= maxText) return references;
+    std::string_view tail = references.substr(references.size() - maxText);
+    size_t start = tail.find('<');
+    return start == std::string_view::npos ? std::string_view() : tail.substr(start);
+}
+
 } // namespace
 
+TextSpan ArticleList::store(std::string_view text) {
+    text = cutAt(text, maxText);
+    TextSpan s{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint16_t>(text.size())};
+    text_.append(text);
+    return s;
+}
+
+void ArticleList::storeDecoded(std::string_view raw, TextSpan& rawSpan, TextSpan& decodedSpan) {
+    rawSpan = decodedSpan = store(raw);
+    if (isPlainAscii(raw) || !needsDecoding(raw)) return;
+    std::string decoded = decodeHeader(text(rawSpan));
+    if (decoded != text(rawSpan)) decodedSpan = store(decoded);
+}
+
 void ArticleList::add(ArticleNumber number, std::string_view subject, bool read) {
-    subject = cutAt(subject, maxSubject);
     HeaderEntry e;
     e.number = number;
     e.read = read;
-    e.subject = e.decoded = static_cast<std::uint32_t>(text_.size());
-    e.subjectLength = e.decodedLength = static_cast<std::uint16_t>(subject.size());
-    text_.append(subject);
-    if (!isPlainAscii(subject) && needsDecoding(subject)) {
-        std::string text = decodeHeader(subject);
-        std::string_view decoded = cutAt(text, maxSubject);
-        if (decoded != subject) {
-            e.decoded = static_cast<std::uint32_t>(text_.size());
-            e.decodedLength = static_cast<std::uint16_t>(decoded.size());
-            text_.append(decoded);
-        }
-    }
+    storeDecoded(subject, e.subject, e.decoded);
+    entries_.push_back(e);
+}
+
+void ArticleList::add(const Overview& o, bool read) {
+    HeaderEntry e;
+    e.number = o.number;
+    e.read = read;
+    e.date = parseNewsDate(o.date);
+    e.lines = o.lines;
+    e.bytes = o.bytes;
+    storeDecoded(o.subject, e.subject, e.decoded);
+    e.from = store(o.from);
+    std::string name = authorName(text(e.from));
+    e.author = name == text(e.from) ? e.from : store(name);
+    e.messageId = store(o.messageId);
+    e.references = store(newestIds(o.references));
     entries_.push_back(e);
 }
 
