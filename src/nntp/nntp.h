@@ -91,8 +91,9 @@ void setReceiveWait(ReceiveWait wait);
 // nntps://host[:port] for TLS from the first byte (port 563).
 bool openConnections(const std::string& serverHost);
 
-// Reads both greetings, starts TLS when VELKTLS asks for STARTTLS, sends MODE
-// READER on both and logs in when the server wants it. Returns the second
+// Reads both greetings, sends MODE READER on both, starts TLS when VELKTLS
+// asks for STARTTLS and logs in when the greeting asks for it (otherwise
+// the first 480 does). Returns the second
 // greeting line, which start-up shows.
 std::string greetServer();
 
@@ -102,6 +103,11 @@ std::string greetServer();
 using CredentialSource = bool (*)(std::string& user, std::string& password,
                                   const std::string& complaint);
 void setCredentialSource(CredentialSource source);
+// How the background connection gets a login that nobody has given yet:
+// it has the user's side log in (asking the user there) and returns
+// whether that side did; the background then uses the same login.
+using LoginRelay = bool (*)();
+void setLoginRelay(LoginRelay relay);
 // Says QUIT on an open connection before it is closed, without waiting
 // for the answer. The caller must not hold connectionLock.
 void sayQuit(Connection& c);

@@ -10,6 +10,7 @@
 namespace {
 
 CredentialSource credentialSource = nullptr;
+LoginRelay loginRelay = nullptr;
 // Kept in memory only, for the other connection and for reconnects.
 std::mutex credentialLock;
 std::string knownUser, knownPassword;
@@ -68,6 +69,14 @@ bool secure(Connection& c) {
     return true;
 }
 
+bool knownLogin(std::string& user, std::string& password) {
+    std::lock_guard<std::mutex> g(credentialLock);
+    if (knownUser.empty()) return false;
+    user = knownUser;
+    password = knownPassword;
+    return true;
+}
+
 bool hasLineBreak(const std::string& s) {
     return s.find_first_of("\r\n") != std::string::npos;
 }
@@ -75,16 +84,12 @@ bool hasLineBreak(const std::string& s) {
 // The known login, or a new one from the source; false when none.
 bool credentials(Connection& c, std::string& user, std::string& password,
                  const std::string& complaint) {
-    {
-        std::lock_guard<std::mutex> g(credentialLock);
-        if (complaint.empty() && !knownUser.empty()) {
-            user = knownUser;
-            password = knownPassword;
-            return true;
-        }
-    }
-    // Only the user's thread may ask; the loader uses what is known.
-    if (c.background || !credentialSource) return false;
+    if (complaint.empty() && knownLogin(user, password)) return true;
+    // Only the user's thread may ask: the loader has it asked there and
+    // then uses what is known.
+    if (c.background)
+        return complaint.empty() && loginRelay && loginRelay() && knownLogin(user, password);
+    if (!credentialSource) return false;
     return credentialSource(user, password, complaint) && !hasLineBreak(user) &&
            !hasLineBreak(password);
 }
@@ -102,6 +107,10 @@ int tryLogIn(Connection& c, const std::string& user, const std::string& password
 
 void setCredentialSource(CredentialSource source) {
     credentialSource = source;
+}
+
+void setLoginRelay(LoginRelay relay) {
+    loginRelay = relay;
 }
 
 bool logIn(Connection& c) {
@@ -151,18 +160,18 @@ bool logInAsked(Connection& c) {
 }
 
 std::string greetServer() {
-    std::string first, second;
+    std::string first, second, ignored;
     int code = readLine(foregroundConnection, first);
     readLine(backgroundConnection, second);
-    for (Connection* c : {&foregroundConnection, &backgroundConnection}) {
-        modeReader(*c);
+    // Both connections wait for their MODE READER in the same round trip.
+    bool asked[2] = {sendAll(foregroundConnection, "MODE READER\r\n"),
+                     sendAll(backgroundConnection, "MODE READER\r\n")};
+    if (asked[0]) readLine(foregroundConnection, ignored);
+    if (asked[1]) readLine(backgroundConnection, ignored);
+    for (Connection* c : {&foregroundConnection, &backgroundConnection})
         if (!secure(*c)) return second;
-    }
-    // A probe that every server answers without a group: 480 means that
-    // nothing works before a login.
-    std::string answer;
-    if (code != 480 && sendAll(foregroundConnection, "STAT\r\n"))
-        code = readLine(foregroundConnection, answer);
+    // No probe for a login: a 480 to the first real command on either
+    // connection starts it, and a probe would cost a round trip.
     if (code == 480 && logIn(foregroundConnection)) logIn(backgroundConnection);
     return second;
 }

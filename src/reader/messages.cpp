@@ -1,5 +1,7 @@
 // Messages posted to the user-interface thread: the loader's results, its
 // failure and requests to end. A descriptor wakes the event loop.
+#include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <sys/eventfd.h>
@@ -12,7 +14,7 @@
 namespace {
 
 struct Message {
-    enum Kind { loaded, exitRequest } kind = loaded;
+    enum Kind { loaded, exitRequest, loginWanted } kind = loaded;
     int slot = 0;
     std::string name; // the group the loader was asked for
     GroupLoad load;
@@ -52,6 +54,41 @@ std::vector<GroupRequest> snapshot() {
     for (const Subscription& s : subscriptions.slots)
         groups.push_back({s.name, s.readRanges, true});
     return groups;
+}
+
+// The loader's connection met a 480 before anyone logged in: the user's
+// side logs in (news.auth or the questions) while the loader waits.
+struct LoginRequest {
+    std::mutex lock;
+    std::condition_variable answered;
+    bool asked = false, done = false, ok = false;
+} login;
+
+bool relayLogin() {
+    std::unique_lock<std::mutex> g(login.lock);
+    if (!login.asked) {
+        login.asked = true;
+        Message m;
+        m.kind = Message::loginWanted;
+        post(std::move(m));
+    }
+    login.answered.wait(g, [] { return login.done; });
+    return login.ok;
+}
+
+void answerLogin() {
+    bool ok = foregroundConnection.error == NetError::none && logInAgain(foregroundConnection);
+    std::lock_guard<std::mutex> g(login.lock);
+    login.done = true;
+    login.ok = ok;
+    login.answered.notify_all();
+}
+
+// While an exchange is under way only exit requests are taken; a login
+// waits, too, while the user's side is already inside one.
+bool takeable(const Message& m, bool idle) {
+    if (m.kind == Message::exitRequest) return true;
+    return idle && !(m.kind == Message::loginWanted && foregroundConnection.loggingIn);
 }
 
 } // namespace
@@ -100,16 +137,17 @@ void takeMessages(bool idle) {
         Message m;
         {
             std::lock_guard<std::mutex> g(queueLock);
-            auto it = queue.begin();
-            if (!idle)
-                while (it != queue.end() && it->kind != Message::exitRequest)
-                    ++it;
+            auto it = std::find_if(queue.begin(), queue.end(),
+                                   [idle](const Message& m) { return takeable(m, idle); });
             if (it == queue.end()) return;
             m = std::move(*it);
             queue.erase(it);
         }
         if (m.kind == Message::exitRequest) endProcess(m.status, m.text, true);
-        apply(m);
+        if (m.kind == Message::loginWanted)
+            answerLogin();
+        else
+            apply(m);
     }
 }
 
@@ -119,6 +157,7 @@ void startLoading() {
     std::vector<GroupRequest> groups = snapshot();
     LoaderOutput output;
     output.failed = [](const std::string& why) { requestExit(1, why); };
+    setLoginRelay(relayLogin);
     // The names go with the results, so each is checked against its slot.
     std::vector<std::string> names;
     for (const GroupRequest& r : groups)

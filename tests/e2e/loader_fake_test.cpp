@@ -122,7 +122,7 @@ TEST(LoaderFake, EveryNineThousandAndFirstKeyWaitSelectsTheFirstGroup) {
     // Letters are ignored on the headers screen but each one is a key wait.
     s.term().send(std::string(8999, 'x'));
     s.term().settle(300);
-    std::vector<std::string> startOnly = {"MODE READER", "STAT"};
+    std::vector<std::string> startOnly = {"MODE READER"};
     EXPECT_EQ(server.commands(0), startOnly) << "nothing but the start-up exchanges so far";
     s.term().send("xx");
     ASSERT_TRUE(server.waitForCommand(0, "GROUP g.first"));
@@ -258,7 +258,6 @@ TEST(LoaderWindow, ConnectionDroppedInsideTheWindowIsOpenedAgainAndLosesNoGroup)
 TEST(LoaderWindow, LoginAskedForInsideTheWindowIsGivenAndTheRestSentAgain) {
     FakeNntp server;
     std::string newsGrp = serveNumberedGroups(server, 6);
-    server.on({.prefix = "STAT", .reply = "480 login first\r\n"});
     server.on({.prefix = "AUTHINFO USER jo", .reply = "381 password please\r\n"});
     server.on({.prefix = "AUTHINFO PASS secret", .reply = "281 welcome\r\n"});
     // The loader's session runs out at the third group: every command from

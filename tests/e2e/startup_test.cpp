@@ -109,17 +109,33 @@ TEST(Startup, ServerFoundByNamePrintsItsAddressOnce) {
     EXPECT_EQ(out.find("address: ", first + 1), std::string::npos) << out;
 }
 
-TEST(Startup, BothConnectionsSendModeReaderAfterTheGreetingAndTheFirstProbesForALogin) {
+// The first group's subjects come in the third turn of the loader's
+// connection (greeting, MODE READER, then GROUP and XHDR sent together),
+// and the user's connection asks nothing before a command needs it: no
+// probe for a login costs a round trip.
+TEST(Startup, FirstSubjectsComeAfterTheGreetingAndOneModeReader) {
     FakeNntp server;
-    e2e::Session s({server.address(), "-n"});
-    ASSERT_EQ(s.term().waitExit(), 0) << s.term().output();
-    for (int conn : {0, 1}) {
-        auto cmds = server.commands(conn);
-        ASSERT_FALSE(cmds.empty()) << conn;
-        EXPECT_EQ(cmds[0], "MODE READER") << conn;
-    }
-    EXPECT_EQ(server.commands(0)[1], "STAT")
-        << "any command but a few is refused with 480 before a login";
+    server.on({.prefix = "GROUP g.first", .reply = "211 2 1 2 g.first\r\n"});
+    server.on({.prefix = "XHDR", .reply = FakeNntp::block("221 subjects", {"1 one", "2 two"})});
+    // The user's MODE READER is answered only once the loader's has come:
+    // both wait in the same round trip, not one after the other.
+    server.on({.conn = 0, .prefix = "MODE READER", .dynamic = [&server](const std::string&) {
+                   bool together = server.waitForCommand(1, "MODE READER", 3000);
+                   return std::string(together ? "200 reader\r\n" : "200 late\r\n");
+               }});
+    e2e::TempDir etc;
+    etc.write("news.grp", "g.first\n");
+    e2e::Session s(etc, {server.address(), "-n"});
+    ASSERT_TRUE(s.show(1, "1 one")) << s.term().screen();
+    EXPECT_EQ(server.commands(0), std::vector<std::string>{"MODE READER"});
+    std::vector<std::string> loader = server.commands(1);
+    ASSERT_GE(loader.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(loader.begin(), loader.begin() + 3),
+              (std::vector<std::string>{"MODE READER", "GROUP g.first", "xhdr subject 1-"}));
+    std::vector<int> turns = server.turns(1);
+    EXPECT_EQ(std::vector<int>(turns.begin(), turns.begin() + 3), (std::vector<int>{1, 2, 2}))
+        << "GROUP and XHDR are sent together after MODE READER's answer";
+    EXPECT_EQ(s.quit(), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,25 +18,39 @@ namespace {
 namespace fs = std::filesystem;
 
 // One group "g" of five articles.
-void serveGroupG(FakeNntp& server) {
-    server.on({.prefix = "GROUP g", .reply = "211 5 1 5 g\r\n"});
-    server.on({.prefix = "XHDR", .dynamic = [](const std::string& command) {
-                   long from = std::stol(command.substr(command.rfind(' ') + 1));
-                   std::vector<std::string> lines;
-                   for (long i = from; i <= 5; ++i)
-                       lines.push_back(std::to_string(i) + " Subject " + std::to_string(i));
-                   return FakeNntp::block("221 subjects", lines);
-               }});
+std::string subjectsFrom(const std::string& command) {
+    long from = std::stol(command.substr(command.rfind(' ') + 1));
+    std::vector<std::string> lines;
+    for (long i = from; i <= 5; ++i)
+        lines.push_back(std::to_string(i) + " Subject " + std::to_string(i));
+    return FakeNntp::block("221 subjects", lines);
 }
 
-// A server that wants a login before anything else and takes `password`.
+void serveGroupG(FakeNntp& server) {
+    server.on({.prefix = "GROUP g", .reply = "211 5 1 5 g\r\n"});
+    server.on({.prefix = "XHDR", .dynamic = subjectsFrom});
+}
+
+// A server with group g that refuses every command but a few with 480
+// until the connection has logged in with `password`.
 void serveLogin(FakeNntp& server, const std::string& password) {
-    server.on({.prefix = "STAT", .reply = "480 login first\r\n"});
-    server.on({.prefix = "AUTHINFO USER", .reply = "381 password please\r\n"});
-    server.on({.prefix = "AUTHINFO PASS", .dynamic = [password](const std::string& command) {
-                   return command == "AUTHINFO PASS " + password ? "281 welcome\r\n"
-                                                                 : "481 wrong\r\n";
-               }});
+    for (int conn = 0; conn < 3; ++conn) {
+        auto in = std::make_shared<std::atomic<bool>>(false);
+        server.on({.conn = conn, .prefix = "", .dynamic = [in](const std::string& command) {
+                       if (!*in) return std::string("480 login first\r\n");
+                       if (command.rfind("GROUP g", 0) == 0) return std::string("211 5 1 5 g\r\n");
+                       if (command.rfind("xhdr", 0) == 0) return subjectsFrom(command);
+                       return std::string(command == "QUIT" ? "205 bye\r\n" : "500 what?\r\n");
+                   }});
+        server.on({.conn = conn, .prefix = "MODE READER", .reply = "200 reader\r\n"});
+        server.on({.conn = conn, .prefix = "AUTHINFO USER", .reply = "381 password please\r\n"});
+        server.on({.conn = conn,
+                   .prefix = "AUTHINFO PASS",
+                   .dynamic = [in, password](const std::string& command) {
+                       *in = command == "AUTHINFO PASS " + password;
+                       return std::string(*in ? "281 welcome\r\n" : "481 wrong\r\n");
+                   }});
+    }
 }
 
 TEST(UserFiles, GroupListedTwiceIsOneGroupWithTheMarksOfBothLines) {
@@ -85,10 +100,12 @@ TEST(UserFiles, NewsAuthPasswordIsTheRestOfTheLineBlanksIncluded) {
     const std::string password = "correct horse  battery";
     serveLogin(server, password);
     e2e::TempDir etc;
+    etc.write("news.grp", "g\n");
     etc.write("news.auth", "127.0.0.1 jo " + password + "\r\n");
     chmod(etc.file("news.auth").c_str(), 0600);
     e2e::Session s(etc, {server.address(), "-n"});
-    ASSERT_EQ(s.term().waitExit(), 0) << s.term().output();
+    ASSERT_TRUE(s.show(1, "1 Subject 1")) << s.term().output();
+    EXPECT_EQ(s.quit(), 0);
     EXPECT_EQ(s.term().output().find("Enter user name"), std::string::npos) << s.term().output();
     auto cmds = server.commands(0);
     EXPECT_NE(std::find(cmds.begin(), cmds.end(), "AUTHINFO PASS " + password), cmds.end());
@@ -110,6 +127,7 @@ TEST_P(NewsAuthRefused, IsNamedAndVelkAsksForTheLogin) {
     FakeNntp server;
     serveLogin(server, "secret");
     e2e::TempDir etc;
+    etc.write("news.grp", "g\n");
     std::string auth = etc.file("news.auth");
     if (std::string(GetParam().name) == "Fifo") {
         // Opened for reading in the usual way, it would wait for a writer for good.
@@ -122,7 +140,8 @@ TEST_P(NewsAuthRefused, IsNamedAndVelkAsksForTheLogin) {
     e2e::Session s(etc, {server.address(), "-n"});
     s.answer("Enter user name -->", "jo\r");
     s.answer("Enter password -->", "secret\r");
-    ASSERT_EQ(s.term().waitExit(), 0) << s.term().output();
+    ASSERT_TRUE(s.show(1, "1 Subject 1")) << s.term().output();
+    EXPECT_EQ(s.quit(), 0);
     EXPECT_NE(s.term().output().find(auth + GetParam().says), std::string::npos)
         << s.term().output();
 }

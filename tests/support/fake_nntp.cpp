@@ -34,7 +34,9 @@ bool sendAll(int fd, std::string_view data) {
 }
 
 // One line with its terminator as received; false when the client is gone.
-bool readLine(int fd, std::string& pending, std::string& line) {
+// `waited` says whether any of it had to be waited for.
+bool readLine(int fd, std::string& pending, std::string& line, bool* waited = nullptr) {
+    if (waited) *waited = false;
     for (;;) {
         size_t nl = pending.find('\n');
         if (nl != std::string::npos) {
@@ -46,6 +48,7 @@ bool readLine(int fd, std::string& pending, std::string& line) {
         ssize_t n = recv(fd, buf, sizeof buf, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
+        if (waited) *waited = true;
         pending.append(buf, static_cast<size_t>(n));
     }
 }
@@ -223,9 +226,12 @@ void FakeNntp::serve(int conn, int fd) {
     if (hook) hook();
     if (sendReply(fd, greetingRule(conn), "")) {
         std::string pending, line;
-        while (!stopping_ && readLine(fd, pending, line)) {
+        int turn = 0;
+        bool waited = false;
+        while (!stopping_ && readLine(fd, pending, line, &waited)) {
             std::string command = chomp(line);
-            record(conn, command);
+            if (waited) ++turn;
+            record(conn, command, turn);
             if (!answer(conn, fd, command, pending)) break;
         }
     }
@@ -296,9 +302,10 @@ FakeNntp::Rule FakeNntp::greetingRule(int conn) {
     return greetings_.front();
 }
 
-void FakeNntp::record(int conn, const std::string& command) {
+void FakeNntp::record(int conn, const std::string& command, int turn) {
     std::lock_guard lock(mu_);
     commands_[conn].push_back(command);
+    turns_[conn].push_back(turn);
     if (startsWithNoCase(command, "GROUP ")) selected_[conn] = command.substr(6);
     cv_.notify_all();
 }
@@ -313,6 +320,12 @@ std::vector<std::string> FakeNntp::commands(int conn) const {
     std::lock_guard lock(mu_);
     auto it = commands_.find(conn);
     return it == commands_.end() ? std::vector<std::string>{} : it->second;
+}
+
+std::vector<int> FakeNntp::turns(int conn) const {
+    std::lock_guard lock(mu_);
+    auto it = turns_.find(conn);
+    return it == turns_.end() ? std::vector<int>{} : it->second;
 }
 
 std::vector<std::string> FakeNntp::commandsBeforeQuit(int conn) const {

@@ -75,6 +75,11 @@ class FakeNntp {
     void stopListening();
 
     std::vector<std::string> commands(int conn) const;
+    // For each command, the turn it came in: the greeting is turn 0, and a
+    // command starts a new turn when the server, having answered all before
+    // it, had to wait for its bytes. Commands sent together share a turn,
+    // so the turns count the round trips the client waited.
+    std::vector<int> turns(int conn) const;
     // The same without a QUIT at the end: whether the client has said it
     // yet depends on timing.
     std::vector<std::string> commandsBeforeQuit(int conn) const;
@@ -102,7 +107,7 @@ class FakeNntp {
     bool sendReply(int fd, const Rule& rule, const std::string& command);
     bool findRule(int conn, const std::string& command, Rule& out);
     Rule greetingRule(int conn);
-    void record(int conn, const std::string& command);
+    void record(int conn, const std::string& command, int turn);
     bool sleepMs(int ms);
 
     mutable std::mutex mu_;
@@ -111,6 +116,7 @@ class FakeNntp {
     std::vector<bool> fired_;
     std::vector<Rule> greetings_;
     std::map<int, std::vector<std::string>> commands_;
+    std::map<int, std::vector<int>> turns_;
     std::map<int, std::string> selected_;
     std::map<int, std::vector<std::string>> articles_;
     std::map<int, std::function<void()>> acceptHooks_;
