@@ -28,6 +28,8 @@ void composeFollowUp() {
     if (sender.empty()) return;
     auto header = followUpHeader(shownArticle().raw, composer(sender));
     if (!header) return;
+    auto groups = articleHeader(*header, "Newsgroups:");
+    if (groups && !groupsTakePosts(headerValue(*groups))) return;
 
     ComposeFile f;
     if (!createdOrSaid(f)) return;

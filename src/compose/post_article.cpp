@@ -31,6 +31,7 @@ std::string ask(const char* prompt) {
 } // namespace
 
 void postNewArticle(const std::string& group) {
+    if (!groupsTakePosts(group)) return;
     std::string subject = ask("Enter subject      --> ");
     if (subject.empty()) {
         print("No subject: nothing was posted. Press any key.\n");

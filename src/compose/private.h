@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -151,6 +152,26 @@ std::vector<std::string> mailerArguments(const std::string& program, const std::
 // Hands the file to sendmail (or $VELKSENDMAIL) on standard input.
 ProgramResult sendViaMailer(const std::string& fileName, const std::string& sender,
                             const std::vector<std::string>& recipients);
+
+// The groups of a Newsgroups value, in order, each once.
+std::vector<std::string> newsgroupNames(std::string_view value);
+// The LIST ACTIVE commands that ask for the groups' status, each within
+// NNTP's command line; a name holding wildmat characters is no group a
+// server carries and is not asked for.
+std::vector<std::string> activeCommands(const std::vector<std::string>& groups);
+// The status letter of each line of a LIST ACTIVE block ("name high low
+// status"), added to `status`.
+void takeActiveLines(std::string_view block, std::map<std::string, char>& status);
+// Why an article to the groups cannot be posted, given the status the
+// server lists for each (a group it does not list is one it lacks); empty
+// when it can.
+std::string postingRefusal(const std::vector<std::string>& groups,
+                           const std::map<std::string, char>& status);
+// Asks the server about the groups of a Newsgroups value before the text
+// is written; says why and waits for a key when they take no post. A server
+// without LIST ACTIVE is taken to accept them. The caller holds
+// connectionLock when the loader may run.
+bool groupsTakePosts(std::string_view newsgroups);
 
 // The text with a header line "name: value" at the end of its headers,
 // unless it has that header already or `value` is empty.

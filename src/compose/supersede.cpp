@@ -38,9 +38,14 @@ void composeSupersede() {
         waitForKey();
         return;
     }
+    std::string header = supersedeHeader(raw, composer(sender));
+    if (auto groups = articleHeader(header, "Newsgroups:")) {
+        std::lock_guard<std::mutex> g(connectionLock);
+        if (!groupsTakePosts(headerValue(*groups))) return;
+    }
     ComposeFile f;
     if (!createdOrSaid(f)) return;
-    f.write(supersedeHeader(raw, composer(sender)));
+    f.write(header);
     f.write(articleText(raw));
     if (!closedOrSaid(f) || !editedOrSaid(f)) return;
     if (!askYes("\nContinue with SUPERSEDE (y/n)? ")) return;

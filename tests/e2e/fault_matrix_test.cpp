@@ -31,6 +31,7 @@ enum class Exchange {
     periodicGroup,
     list,
     newGroups,
+    listActive,
     post,
     postText,
     postResult,
@@ -72,6 +73,7 @@ const char* const exchangeNames[] = {"ForegroundGreeting",
                                      "PeriodicGroup",
                                      "List",
                                      "NewGroups",
+                                     "ListActive",
                                      "Post",
                                      "PostText",
                                      "PostResult",
@@ -135,6 +137,8 @@ std::string headReply(int n, const char* subject) {
 
 const std::string listReply = FakeNntp::block("215 list", {"g.first 2 1 y", "g.new 5 1 y"});
 const std::string newGroupsReply = FakeNntp::block("231 new groups", {"g.new 5 1 y"});
+// Before the editor opens velk asks whether the group takes posts.
+const std::string activeReply = FakeNntp::block("215 active", {"g.first 2 1 y"});
 
 // g.first holds articles 1 and 2, g.second 3 and 4.
 void serveGroups(FakeNntp& server) {
@@ -152,6 +156,7 @@ void serveGroups(FakeNntp& server) {
     server.on({.prefix = "HEAD 4", .reply = headReply(4, "four")});
     server.on({.prefix = "LIST", .reply = listReply});
     server.on({.prefix = "NEWGROUPS", .reply = newGroupsReply});
+    server.on({.prefix = "LIST ACTIVE g.first", .reply = activeReply});
     server.on(
         {.prefix = "POST", .reply = "340 send article\r\n", .dataReply = "240 article posted\r\n"});
 }
@@ -211,19 +216,24 @@ void openSecondArticle(e2e::Session& s) {
     s.term().press(Key::F2);
 }
 
-void postFromHeaders(e2e::Session& s) {
+void writeAndPost(e2e::Session& s) {
     auto& t = s.term();
-    t.press(Key::F6);
     ASSERT_TRUE(t.waitForText("Enter subject      -->")) << t.screen();
     t.send("Fault test\r");
     ASSERT_TRUE(t.waitForText("Continue with POST (y/n) ?", 20000)) << t.screen();
     t.send("y");
 }
 
+void postFromHeaders(e2e::Session& s) {
+    s.term().press(Key::F6);
+    writeAndPost(s);
+}
+
 // After the article text the server reads lines without answering, so that
 // the status line the test cuts is the only answer velk gets.
 void takeTextInSilence(FakeNntp& server) {
     server.on({.conn = 0, .prefix = "", .silent = true});
+    server.on({.conn = 0, .prefix = "LIST ACTIVE g.first", .reply = activeReply});
     server.on({.conn = 0, .prefix = "POST", .reply = "340 send article\r\n"});
 }
 
@@ -368,6 +378,29 @@ Scenario newGroups() {
     return sc;
 }
 
+// Whether the group takes posts, asked before the editor opens: a loss
+// there loses no text, for none is written yet.
+Scenario listActive() {
+    Scenario sc;
+    sc.drive = [](World& w) {
+        readFirstArticle(*w.session);
+        w.server.on(fault(0, "LIST ACTIVE", activeReply, w.cut));
+        w.session->term().press(Key::F6);
+    };
+    sc.goesOn = [](World& w) {
+        writeAndPost(*w.session);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(w.session->showText("posted ok. Press a key.")) << w.session->term().screen();
+        EXPECT_EQ(w.server.articles(2).size(), 1u);
+        expectCommands(w.server, 2,
+                       {"MODE READER", "GROUP g.first", "LIST ACTIVE g.first", "POST"});
+        w.session->term().send(" ");
+        ASSERT_TRUE(w.session->show(1, "1■one")) << w.session->term().screen();
+    };
+    sc.kept = sc.keptAfterReopen = "g.first 1 1\n";
+    return sc;
+}
+
 Scenario post() {
     Scenario sc;
     sc.drive = [](World& w) {
@@ -458,6 +491,8 @@ Scenario scenario(Exchange e) {
         return list();
     case Exchange::newGroups:
         return newGroups();
+    case Exchange::listActive:
+        return listActive();
     case Exchange::post:
         return post();
     case Exchange::postText:
@@ -578,6 +613,10 @@ const Row rows[] = {
     {E::newGroups, C::beforeStatus, O::reopened},
     {E::newGroups, C::inStatus, O::lost},
     {E::newGroups, C::inBlock, O::lost},
+    {E::listActive, C::beforeStatus, O::unreachable},
+    {E::listActive, C::beforeStatus, O::reopened},
+    {E::listActive, C::inStatus, O::lost},
+    {E::listActive, C::inBlock, O::lost},
     {E::post, C::beforeStatus, O::unreachable},
     {E::post, C::beforeStatus, O::reopened},
     {E::post, C::inStatus, O::lost},

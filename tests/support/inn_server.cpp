@@ -339,8 +339,8 @@ std::string InnServer::address() const {
     return "127.0.0.1:" + std::to_string(port_);
 }
 
-void InnServer::createGroup(const std::string& name) {
-    Result r = runScript({"newgroup", dir_, name});
+void InnServer::createGroup(const std::string& name, const std::string& flag) {
+    Result r = runScript({"newgroup", dir_, name, flag});
     if (r.status != 0) fail(scriptFailure("ctlinnd newgroup " + name, r));
     waitForGroup(name, true);
 }

@@ -36,8 +36,9 @@ class InnServer {
     std::string address() const; // "127.0.0.1:<port>"
     std::string dir() const { return dir_; }
 
-    // Both return once a new reader connection sees the change.
-    void createGroup(const std::string& name);
+    // Both return once a new reader connection sees the change. The flag
+    // is the group's status in the active file (y, n, m ...).
+    void createGroup(const std::string& name, const std::string& flag = "y");
     void removeGroup(const std::string& name);
 
     // Feeds the article in through rnews, so the given Message-ID, Date, Path
