@@ -51,8 +51,9 @@ char quoteChar(const char* setting) {
 
 std::vector<std::string> bodyLines(std::string_view raw) {
     // Transfer encoding undone and converted from the article's charset to
-    // UTF-8, every line whole, tabs as they were.
-    std::string text = decodeArticle(raw);
+    // UTF-8, every line whole, tabs as they were; of a multipart article
+    // the text parts alone, not the lines that name its attachments.
+    std::string text = decodeArticle(raw, false);
     std::vector<std::string> lines;
     size_t at = 0;
     std::string_view line;

@@ -30,7 +30,30 @@ bool needsDecoding(std::string_view raw);
 // the text parts of a multipart body) decoded from quoted-printable or
 // base64 and converted from its charset. An article without a charset
 // shows as UTF-8 when it is valid UTF-8, else as ISO-8859-1.
-std::string decodeArticle(std::string_view article);
+// Every part but the first text part is named by its label line (see
+// partLabel); without `nameParts` (quoting) only the text parts are there.
+std::string decodeArticle(std::string_view article, bool nameParts = true);
+
+// A part of an article's body as a reader meets it: a leaf of its
+// multipart tree (of a multipart/alternative only the part shown), or the
+// whole body of an article that is no multipart.
+struct ArticlePart {
+    std::string type;     // lower case; text/plain when the article names none
+    std::string charset;  // as the part names it, maybe ""
+    std::string fileName; // decoded to UTF-8 as the article gives it, maybe ""
+    std::string bytes;    // the transfer encoding undone; text with "\n" line ends
+    bool text = false;    // shown as text
+};
+// The parts in the order they are shown and numbered (from 1). Bounded for
+// hostile articles: nesting beyond a few levels is one part, and parts
+// beyond a few hundred are left out.
+std::vector<ArticlePart> articleParts(std::string_view article);
+// The part's line in the viewer: [part 2: image/png, "photo.png", 48 KB].
+std::string partLabel(const ArticlePart& part, size_t number);
+// The part's file name fit to be created in a directory: no path
+// separators, no leading dot, no control characters; "part<number>" when
+// nothing of the name is left.
+std::string safeFileName(std::string_view name, size_t number);
 
 // Header values for sending. Text that is not valid UTF-8 is taken as
 // ISO-8859-1. The text as RFC 2047 encoded words (UTF-8, Q encoding), each

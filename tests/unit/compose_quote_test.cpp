@@ -47,6 +47,12 @@ TEST(QuoteArticle, ConvertsTheBodyAndTheNameToUtf8) {
          "a@x writes:\n> soft break \xC3\xA4\n"},
         {"koi8-r", "From: a@x\r\nContent-Type: text/plain; charset=koi8-r\r\n\r\n\xD0\xD2\r\n.\r\n",
          "a@x writes:\n> \xD0\xBF\xD1\x80\n"},
+        {"multipart: the text parts, not the attachment",
+         "From: a@x\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\naGkK\r\n--b\r\n"
+         "Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n\r\niVBORw0K\r\n"
+         "--b\r\nContent-Type: text/plain\r\n\r\nbye\r\n--b--\r\n.\r\n",
+         "a@x writes:\n> hi\n> \n> bye\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(quoteArticle(c.raw, '>', false), c.quote) << c.name;

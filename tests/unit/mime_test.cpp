@@ -88,15 +88,17 @@ TEST(Mime, BodyWithoutCharsetIsUtf8WhenValidElseLatin1) {
               std::string::npos);
 }
 
-TEST(Mime, MultipartTextPartsAreDecodedOthersKept) {
+TEST(Mime, MultipartTextPartsAreDecodedOthersNamed) {
     std::string in = article("Content-Type: multipart/mixed; boundary=\"XX\"",
                              "preamble\r\n--XX\r\nContent-Type: text/plain; charset=iso-8859-1\r\n"
                              "Content-Transfer-Encoding: quoted-printable\r\n\r\nn=E9\r\n--XX\r\n"
                              "Content-Type: application/octet-stream\r\n\r\n=E9raw\r\n--XX--\r\n");
     std::string out = decodeArticle(in);
-    EXPECT_NE(out.find("\r\nné\r\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("\r\n=E9raw\r\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("--XX--"), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\n\r\nné\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\n[part 2: application/octet-stream, 7 bytes]\r\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("preamble"), std::string::npos) << out;
+    EXPECT_EQ(out.find("--XX"), std::string::npos) << out;
 }
 
 TEST(Mime, HeadersOnlyArticleGainsNoEmptyLine) {
