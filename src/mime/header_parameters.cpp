@@ -111,10 +111,12 @@ bool extendedName(const std::string& name, std::string& base, unsigned& section,
     }
     encoded = rest.back() == '*';
     if (encoded) rest.pop_back();
-    if (rest.size() > 3 ||
-        !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    section = static_cast<unsigned>(std::stoul(rest));
+    if (rest.empty() || rest.size() > 2) return false;
+    section = 0;
+    for (char c : rest) {
+        if (c < '0' || c > '9') return false;
+        section = section * 10 + static_cast<unsigned>(c - '0');
+    }
     return section < maxSections;
 }
 
@@ -145,6 +147,16 @@ std::string plainValue(const Raw& p) {
     return needsDecoding(p.value) ? decodeHeader(p.value) : p.value;
 }
 
+// The first of parameters with the same name counts, unless `replace`.
+void put(HeaderParameters& out, const std::string& name, std::string value, bool replace) {
+    for (auto& [key, old] : out.parameters) {
+        if (key != name) continue;
+        if (replace) old = std::move(value);
+        return;
+    }
+    out.parameters.emplace_back(name, std::move(value));
+}
+
 } // namespace
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
@@ -168,19 +180,12 @@ HeaderParameters parseHeaderParameters(std::string_view value) {
         bool encoded = false;
         if (extendedName(p.name, base, section, encoded))
             extended[base].sections.emplace(section, std::make_pair(p.value, encoded));
-        else if (out.get(p.name).empty())
-            out.parameters.emplace_back(p.name, plainValue(p));
+        else
+            put(out, p.name, plainValue(p), false);
     }
     // The extended form is there for names the plain one cannot carry:
     // it wins over a plain parameter of the same name.
-    for (const auto& [name, e] : extended) {
-        std::string text = joinedSections(e);
-        auto plain = std::find_if(out.parameters.begin(), out.parameters.end(),
-                                  [&](const auto& kv) { return kv.first == name; });
-        if (plain != out.parameters.end())
-            plain->second = text;
-        else
-            out.parameters.emplace_back(name, text);
-    }
+    for (const auto& entry : extended)
+        put(out, entry.first, joinedSections(entry.second), true);
     return out;
 }

@@ -95,14 +95,13 @@ std::string mboxText() {
     return text + "\n";
 }
 
-// "~/" at the start of a typed name is the home directory, as in a shell.
+} // namespace
+
 std::string expandHome(const std::string& name) {
     const char* home = getenv("HOME");
     if (name.rfind("~/", 0) == 0 && home && *home) return home + name.substr(1);
     return name;
 }
-
-} // namespace
 
 std::optional<std::string> appendArticle(const std::optional<std::string>& name) {
     std::string path = name ? expandHome(*name) : etcPath("useful.new");

@@ -65,3 +65,12 @@ void drawStatusAndKeys();
 std::optional<std::string> appendArticle(const std::optional<std::string>& name);
 // Asks for a file name first, reports a failure and redraws the page.
 std::optional<std::string> askAndAppendArticle();
+
+// "~/" at the start of a typed file name is the home directory, as in a
+// shell.
+std::string expandHome(const std::string& name);
+
+// Saves one part of the shown article, its bytes decoded, to a file the
+// user names; asks which part when there are several, and before
+// replacing a file. Redraws the page.
+void savePart();

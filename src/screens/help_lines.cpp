@@ -50,6 +50,7 @@ const HelpLine viewerHelp[] = {
     {"h - Show all headers, or the short set again.", ""},
     {"Space - Page down; at the end the next unread article.", ""},
     {"Tab - The next unread article, in this group or the next.", ""},
+    {"p - Save a part of a MIME article (an attachment) to a file.", ""},
 };
 
 const HelpLine subscriptionsHelp[] = {

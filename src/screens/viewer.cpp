@@ -260,6 +260,8 @@ int keyLoop() {
             pending = confirmAppend(appendArticle(std::nullopt), next);
         else if (k.isScan(keys::f5))
             pending = confirmAppend(askAndAppendArticle(), next);
+        else if (k.is('p'))
+            savePart();
     }
 }
 

@@ -114,6 +114,17 @@ TEST(FuzzRegressions, DecodedHeaderStaysOneLine) {
     EXPECT_EQ(froms, 1u) << "a decoded header made a header line of its own";
 }
 
+// Parameter names with stray section marks ("name**", a section number
+// past the bound or no number at all) are no sections: they threw out of
+// the number parse and ended the process.
+TEST(FuzzRegressions, MalformedParameterSectionsAreIgnored) {
+    std::string article = "Content-Type: application/x-y; name**=a; name*99=b;\r\n"
+                          " filename*x*=c; name*0*=utf-8''ok%2Ebin\r\n\r\nz\r\n.\r\n";
+    std::vector<ArticlePart> parts = articleParts(article);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].fileName, "ok.bin");
+}
+
 // news.grp in a scratch ETC directory, the table emptied around the test.
 class OwnNewsGrp : public ::testing::Test {
   protected:
