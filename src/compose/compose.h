@@ -1,6 +1,7 @@
 // Composition: posting, follow-up, mail reply and cancellation.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ struct ShownArticle {
     std::string_view raw;
     bool rotated = false;
 };
+
+// A header line of the article as received (CR LF, dot-stuffed), whole and
+// unfolded, looked up in the header block only, without regard to case.
+std::optional<std::string> articleHeader(std::string_view raw, std::string_view name);
+// The value after "Name:" with leading blanks dropped.
+std::string headerValue(std::string_view line);
 
 // On the article shown. Each clears the screen for its dialogue and ends
 // with the cursor hidden; the caller redraws. The caller of followUp holds

@@ -60,12 +60,6 @@ std::string newsreaderId();
 // its first line end, so that it cannot add header lines.
 std::optional<std::string> environmentValue(const char* name);
 
-// A header line of the article as received (CR LF, dot-stuffed), whole and
-// unfolded, looked up in the header block only, without regard to case.
-std::optional<std::string> articleHeader(std::string_view raw, std::string_view name);
-// The value after "Name:" with leading blanks dropped.
-std::string headerValue(std::string_view line);
-
 // "Re: " and the subject with one leading "re: " dropped; nothing when the
 // value is empty.
 std::optional<std::string> replySubject(std::string_view subjectLine);

@@ -79,6 +79,16 @@ void ArticleList::sortByNumber() {
     entries_.erase(std::unique(entries_.begin(), entries_.end(), same), entries_.end());
 }
 
+void ArticleList::append(const ArticleList& more) {
+    auto base = static_cast<std::uint32_t>(text_.size());
+    text_ += more.text_;
+    for (HeaderEntry e : more.entries_) {
+        e.subject += base;
+        e.decoded += base;
+        entries_.push_back(e);
+    }
+}
+
 void ArticleList::reverse() {
     std::reverse(entries_.begin(), entries_.end());
 }

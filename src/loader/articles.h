@@ -70,6 +70,8 @@ class ArticleList {
     template <typename Less> void sortBy(Less less) {
         std::stable_sort(entries_.begin(), entries_.end(), less);
     }
+    // Adds the entries of another list after these, their texts with them.
+    void append(const ArticleList& more);
     void erase(size_t i) { entries_.erase(entries_.begin() + static_cast<long>(i)); }
     void reverse();
     void clear();

@@ -122,6 +122,7 @@ std::optional<GroupRange> groupRange(const GroupRequest& request, const GroupLoa
     if (load.code != 211 || !reply) return std::nullopt;
     GroupRange range{reply->first, reply->last, reply->first};
     if (request.onlyUnread) skipLeadingReadRange(request.readRanges, range.from);
+    if (request.after > 0) range.from = std::max(range.from, request.after + 1);
     return range;
 }
 
@@ -165,7 +166,7 @@ GroupLoad loadGroup(Connection& c, const GroupRequest& request) {
     GroupLoad out;
     out.code = selectGroup(c, request.name, out.statusLine);
     std::optional<GroupRange> range = groupRange(request, out);
-    if (!range) return out;
+    if (!range || range->from > range->last) return out;
     if (!sendCommand(c, subjectCommand(range->from, range->last))) return out;
     std::string line;
     int code = readStatusLine(c, line);

@@ -18,6 +18,8 @@ struct GroupRequest {
     std::vector<ReadRange> readRanges;
     // Read articles are left out (the loader) instead of marked (F5).
     bool onlyUnread = false;
+    // Only the articles past this number: the list has those up to it.
+    ArticleNumber after = 0;
 };
 
 struct GroupLoad {

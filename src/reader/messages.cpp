@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "reader/reader.h"
+#include "reader/private.h"
 
 namespace {
 
@@ -44,9 +44,7 @@ void apply(Message& m) {
     Subscription& s = subscriptions[m.slot];
     for (const ReadRange& r : m.load.gone)
         markRead(s.readRanges, r.low, r.high);
-    s.headers = std::move(m.load.articles);
-    s.groupCode = m.load.code;
-    s.loaded = true;
+    takeLoad(s, std::move(m.load));
 }
 
 std::vector<GroupRequest> snapshot() {

@@ -16,6 +16,12 @@ struct Subscription {
     ArticleList headers;
     bool loaded = false;
     int groupCode = 0; // GROUP's reply when the list was built (411: not carried)
+    // The last article GROUP named when the list was built or last grown:
+    // what arrives later has higher numbers.
+    ArticleNumber lastNumber = 0;
+    // Built or grown over the user's connection since a group was last
+    // entered: entering it needs no new ask.
+    bool fresh = false;
 };
 
 struct SubscriptionTable {
@@ -62,6 +68,21 @@ bool allGroupsLoaded();
 // Rebuilds a group's list over the foreground connection, read articles
 // included and marked; prints the GROUP status line when asked to.
 void buildHeaderList(int slot, bool printStatus = true);
+
+// Entering a group: asks the server for the articles past the list's
+// last number and appends them, so that what arrived meanwhile shows; a
+// list built over the user's connection since a group was last entered,
+// or one the caller knows has just come in (`ask` false), is taken as it is.
+void enterGroup(int slot, bool ask = true);
+// The same ask for a group that is only looked at (is there anything to
+// read in it now?).
+void refreshGroup(int slot);
+
+// After an article was read in `group`: marks it read in the other
+// subscribed groups its Xref value ("server group:number ...") names. An
+// Xref that does not give `number` for `group` is another server's
+// numbering and is ignored.
+void markCrosspostsRead(std::string_view xref, std::string_view group, ArticleNumber number);
 
 // Ending the process goes through the app: the one way out.
 using ExitRoutine = void (*)(int status, const std::string& message, bool save);

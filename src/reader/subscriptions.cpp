@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "reader/reader.h"
+#include "reader/private.h"
 
 SubscriptionTable subscriptions;
 int startInSubscriptions = 0;
@@ -92,7 +92,6 @@ void buildHeaderList(int slot, bool printStatus) {
         load = loadGroup(foregroundConnection, {s.name, s.readRanges, false});
     }
     if (printStatus && !load.statusLine.empty()) print(load.statusLine + "\n");
-    s.headers = std::move(load.articles);
-    s.groupCode = load.code;
-    s.loaded = true;
+    takeLoad(s, std::move(load));
+    s.fresh = true;
 }

@@ -33,6 +33,9 @@ struct ArticleView {
     ListPosition position; // the cursor line and the first line shown
     std::string viewStatusLine;
     bool rotated = false; // ROT13 applied an odd number of times
+    // The article's Xref value, kept after it is closed so that the list
+    // can mark its crossposts read.
+    std::string xref;
 };
 
 extern ArticleView articleView;

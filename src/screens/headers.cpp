@@ -1,6 +1,7 @@
 // The headers screen: one group's subject lines, movement, group switching.
 #include <cstdio>
 #include <iterator>
+#include <utility>
 
 #include "compose/compose.h"
 #include "console/console.h"
@@ -8,6 +9,7 @@
 #include "files/files.h"
 #include "nntp/nntp.h"
 #include "reader/reader.h"
+#include "screens/article_view.h"
 #include "screens/headers_state.h"
 #include "screens/screens.h"
 
@@ -79,6 +81,7 @@ int openCursorArticle() {
         if (result != viewerUnavailable) {
             markRead(hv.currentGroup, n);
             hv.cursorEntry().read = true;
+            markCrosspostsRead(articleView.xref, subscriptions[hv.currentGroup].name, n);
         }
         if (result == viewerBack || result == viewerUnavailable) {
             drawHeaders();
@@ -298,8 +301,16 @@ bool hasEntries(int slot) {
     return !subscriptions[slot].headers.empty();
 }
 
-void showGroup() {
+// For a group to be entered: an empty list may have grown on the server.
+bool hasEntriesNow(int slot) {
+    if (hasEntries(slot)) return true;
+    refreshGroup(slot);
+    return !subscriptions[slot].headers.empty();
+}
+
+void showGroup(bool ask) {
     waitLoaded(hv.currentGroup);
+    enterGroup(hv.currentGroup, ask);
     if (hv.currentGroup >= subscriptions.count() || hv.group().empty()) endProcess(1, "", true);
     hv.sameSubjectMode = false;
     hv.sameSubjectList.clear();
@@ -312,17 +323,23 @@ int nextGroupWithEntries(int from) {
     int n = subscriptions.count();
     for (int i = 0; i < n; ++i) {
         int slot = (from + i) % n;
-        if (hasEntries(slot)) return slot;
+        if (hasEntriesNow(slot)) return slot;
     }
     return -1;
 }
 
-bool hasUnread(int slot) {
-    waitLoaded(slot);
-    const ArticleList& list = subscriptions[slot].headers;
+bool listHasUnread(const ArticleList& list) {
     for (size_t i = 0; i < list.size(); ++i)
         if (!list[i].read) return true;
     return false;
+}
+
+// A group read to its end may have new articles on the server.
+bool hasUnread(int slot) {
+    waitLoaded(slot);
+    if (listHasUnread(subscriptions[slot].headers)) return true;
+    refreshGroup(slot);
+    return listHasUnread(subscriptions[slot].headers);
 }
 
 // The next group after the one shown with unread articles, wrapping
@@ -346,7 +363,7 @@ int readFirstUnread() {
 void switchGroup(int direction) {
     int n = subscriptions.count();
     for (int slot = hv.currentGroup + direction; slot >= 0 && slot < n; slot += direction) {
-        if (hasEntries(slot)) {
+        if (hasEntriesNow(slot)) {
             hv.currentGroup = slot;
             return;
         }
@@ -492,11 +509,14 @@ bool chooseInSubscriptions() {
 } // namespace
 
 void runHeadersScreen() {
+    // The first group's list has just come in, unless the user chose the
+    // group on the subscriptions screen.
+    bool ask = startInSubscriptions;
     if (!(startInSubscriptions ? chooseInSubscriptions() : chooseFirstGroup())) return;
     hideCursor();
     bool openFirst = false, noneLeft = false;
     for (;;) {
-        showGroup();
+        showGroup(std::exchange(ask, true));
         if (noneLeft) showNotice("No more unread articles");
         int r = openFirst ? readFirstUnread() : keepLooping;
         openFirst = noneLeft = false;

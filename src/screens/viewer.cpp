@@ -277,9 +277,12 @@ void drawPage() {
 }
 
 int viewArticle(const std::string& group, ArticleNumber number) {
+    v.xref.clear();
     if (!fetchArticle(group, number, v.raw))
         return foregroundConnection.error == NetError::none ? viewerBack : viewerUnavailable;
     v.rotated = false;
+    std::optional<std::string> xref = articleHeader(v.raw, "Xref:");
+    v.xref = xref ? headerValue(*xref) : "";
     v.group = group;
     v.number = number;
     v.layout.pan = 0;
