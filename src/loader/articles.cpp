@@ -83,8 +83,9 @@ void ArticleList::append(const ArticleList& more) {
     auto base = static_cast<std::uint32_t>(text_.size());
     text_ += more.text_;
     for (HeaderEntry e : more.entries_) {
-        e.subject += base;
-        e.decoded += base;
+        for (TextSpan* span :
+             {&e.subject, &e.decoded, &e.from, &e.author, &e.messageId, &e.references})
+            span->at += base;
         entries_.push_back(e);
     }
 }

@@ -76,6 +76,37 @@ TEST(ArticleList, KeepsTheSubjectAsSentAndItsDecodedForm) {
     EXPECT_TRUE(list[1].read);
 }
 
+// The appended entries' texts live at other offsets in the grown list.
+TEST(ArticleList, AppendedEntriesKeepEveryTextOfTheirOwn) {
+    ArticleList list, more;
+    list.add({.number = 1, .subject = "old", .from = "Old <o@x.test>", .messageId = "<o@x>"},
+             false);
+    more.add({.number = 2,
+              .subject = "=?UTF-8?B?R3LDvMOfZQ==?=",
+              .from = "New One <n@x.test>",
+              .date = "Tue, 22 Dec 2026 10:00:00 +0000",
+              .messageId = "<n@x>",
+              .references = "<o@x>",
+              .bytes = 300,
+              .lines = 4},
+             true);
+    list.append(more);
+    ASSERT_EQ(list.size(), 2u);
+    const HeaderEntry& e = list[1];
+    EXPECT_EQ(e.number, 2);
+    EXPECT_TRUE(e.read);
+    EXPECT_EQ(list.subject(e), "=?UTF-8?B?R3LDvMOfZQ==?=");
+    EXPECT_EQ(list.decodedSubject(e), "Grüße");
+    EXPECT_EQ(list.from(e), "New One <n@x.test>");
+    EXPECT_EQ(list.author(e), "New One");
+    EXPECT_EQ(list.messageId(e), "<n@x>");
+    EXPECT_EQ(list.references(e), "<o@x>");
+    EXPECT_EQ(list.lines(e), 4u);
+    EXPECT_NE(list.date(e), 0);
+    EXPECT_EQ(list.subject(list[0]), "old");
+    EXPECT_EQ(list.author(list[0]), "Old");
+}
+
 TEST(ArticleList, SortsNumbersThatCameOutOfOrderAndDropsRepeats) {
     ArticleList list;
     for (ArticleNumber n : {5, 3, 1, 4, 3})
