@@ -1,10 +1,5 @@
 #include "app/login.h"
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "console/console.h"
 #include "files/files.h"
 #include "nntp/nntp.h"
@@ -42,21 +37,9 @@ bool askForLogin(std::string& user, std::string& password, const std::string& co
 // no one else may read is used. A FIFO or a device is never opened in a way
 // that could block start-up.
 bool readAuthFile(const std::string& path, std::string& text) {
-    struct stat st;
-    FileRead got = readRegularFile(path, text, st);
-    if (got == FileRead::missing) return false;
-    std::string why;
-    if (got == FileRead::notRegular)
-        why = " is " + fileKind(st) + ", not a file, so velk does not use it.\n";
-    else if (got == FileRead::failed)
-        why = std::string(" cannot be read (") + strerror(errno) + "), so velk does not use it.\n";
-    else if (st.st_uid != getuid())
-        why = " belongs to another user, so velk does not use it.\n";
-    else if (st.st_mode & (S_IRWXG | S_IRWXO))
-        why = " may be read or changed by others, so velk does not use it (chmod 600 " + path +
-              ").\n";
-    if (why.empty()) return true;
-    print(path + why);
+    std::string problem;
+    if (readPrivateFile(path, text, problem)) return true;
+    print(problem);
     return false;
 }
 

@@ -36,7 +36,10 @@ void sendCancellation() {
     if (!isOwnArticle(plan.from, user))
         return print("This article is not yours; only your own articles can be cancelled.\n");
     print("Sending cancellation...Please be patient\n");
-    post(withCancelLocks(plan.message, ""));
+    std::string warning;
+    std::string message = withCancelLocks(plan.message, "", warning);
+    print(warning);
+    post(message);
 }
 
 } // namespace

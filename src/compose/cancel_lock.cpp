@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 // The library's header declares its functions for C only.
@@ -26,16 +25,19 @@ namespace {
 // 512 bits: enough for every hash that libcanlock offers.
 constexpr size_t secretSize = 64;
 
-std::string readSecret(const std::string& path) {
-    struct stat st;
+// A secret that others may read makes locks that anyone can open: it is
+// refused, with the reason in `problem`, as ssh refuses such keys.
+std::string readSecret(const std::string& path, std::string& problem) {
     std::string text;
-    if (readRegularFile(path, text, st) != FileRead::read) return "";
-    return text.size() >= secretSize / 2 ? text : "";
+    if (!readPrivateFile(path, text, problem)) return "";
+    if (text.size() >= secretSize / 2) return text;
+    problem = path + " is too short for a secret, so velk does not use it.\n";
+    return "";
 }
 
 // A new secret, written once with mode 0600; another velk that wrote it
 // first wins, and its secret is read.
-std::string createSecret(const std::string& path) {
+std::string createSecret(const std::string& path, std::string& problem) {
     unsigned char bytes[secretSize];
     size_t got = 0;
     while (got < secretSize) {
@@ -45,7 +47,7 @@ std::string createSecret(const std::string& path) {
         got += static_cast<size_t>(n);
     }
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return errno == EEXIST ? readSecret(path) : "";
+    if (fd < 0) return errno == EEXIST ? readSecret(path, problem) : "";
     std::string secret(reinterpret_cast<char*>(bytes), secretSize);
     bool written = writeAll(fd, secret);
     if (close(fd) != 0 || !written) {
@@ -55,10 +57,11 @@ std::string createSecret(const std::string& path) {
     return secret;
 }
 
-std::string userSecret() {
+// Made on first use; a file that is there but refused is left as it is.
+std::string userSecret(std::string& problem) {
     std::string path = etcPath("cancel.secret");
-    std::string secret = readSecret(path);
-    return secret.empty() ? createSecret(path) : secret;
+    std::string secret = readSecret(path, problem);
+    return secret.empty() && problem.empty() ? createSecret(path, problem) : secret;
 }
 
 std::string lowerCase(std::string text) {
@@ -72,8 +75,8 @@ using Maker = char* (*)(cl_hash_version, const unsigned char*, size_t, const uns
 
 // The user's bare address goes before the Message-ID (RFC 8315 4): a
 // secret shared by several identities gives each its own locks.
-std::string canlockValue(Maker make, const std::string& user, const std::string& id) {
-    std::string secret = userSecret();
+std::string canlockValue(Maker make, const std::string& secret, const std::string& user,
+                         const std::string& id) {
     if (secret.empty() || id.empty()) return "";
     std::string message = lowerCase(user) + id;
     char* value =
@@ -107,21 +110,26 @@ std::string replacedId(std::string_view text) {
 } // namespace
 
 std::string cancelLock(const std::string& user, const std::string& id) {
-    return canlockValue(cl_get_lock, user, id);
+    std::string problem;
+    return canlockValue(cl_get_lock, userSecret(problem), user, id);
 }
 
 std::string cancelKey(const std::string& user, const std::string& id) {
-    return canlockValue(cl_get_key, user, id);
+    std::string problem;
+    return canlockValue(cl_get_key, userSecret(problem), user, id);
 }
 
-std::string withCancelLocks(std::string_view text, const std::string& id) {
+std::string withCancelLocks(std::string_view text, const std::string& id, std::string& warning) {
+    warning.clear();
     std::string user = bareSender(text);
     std::string out(text);
     if (user.empty()) return out;
-    if (std::string lock = cancelLock(user, id); !lock.empty())
+    std::string secret = userSecret(warning);
+    if (!warning.empty()) warning += "The article goes without Cancel-Lock or Cancel-Key.\n";
+    if (std::string lock = canlockValue(cl_get_lock, secret, user, id); !lock.empty())
         out = withHeader(out, "Cancel-Lock", lock);
     std::string target = replacedId(text);
-    if (std::string key = cancelKey(user, target); !key.empty())
+    if (std::string key = canlockValue(cl_get_key, secret, user, target); !key.empty())
         out = withHeader(out, "Cancel-Key", key);
     return out;
 }

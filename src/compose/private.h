@@ -178,8 +178,9 @@ std::string cancelLock(const std::string& user, const std::string& id);
 std::string cancelKey(const std::string& user, const std::string& id);
 // The text with a Cancel-Lock for the article's Message-ID `id`, and a
 // Cancel-Key for the article that its Control: cancel or Supersedes
-// replaces, the user being the address of its From.
-std::string withCancelLocks(std::string_view text, const std::string& id);
+// replaces, the user being the address of its From. A secret file that is
+// not the user's alone is not used: `warning` says so (else it is empty).
+std::string withCancelLocks(std::string_view text, const std::string& id, std::string& warning);
 
 // The article as it goes to the server after POST: every line ending in
 // CR LF, dot-stuffed, a 0x1A at the very end dropped, the terminating line

@@ -53,7 +53,9 @@ PostResult postText(std::string text, const PostMessages& m, const std::string& 
     print(m.progress);
     if (composed) {
         text = withHeader(text, "Message-ID", recommendedId(line));
-        text = withCancelLocks(text, ownId(text));
+        std::string warning;
+        text = withCancelLocks(text, ownId(text), warning);
+        print(warning);
     }
     sendArticleText(encodeArticle(text));
     if (readStatusLine(foregroundConnection, line) / 100 == 2) {

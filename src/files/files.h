@@ -49,6 +49,12 @@ FileRead readRegularFile(const std::string& path, std::string& text, struct stat
 // "a directory", "a FIFO" ... for messages about a file that is not regular.
 std::string fileKind(const struct stat& st);
 
+// Reads a file that holds a secret (a password, a key) as ssh reads its
+// keys: only a regular file of the user's own that no one else may read
+// or change. Else `problem` names the file and says why velk does not use
+// it; a missing file is false with no problem.
+bool readPrivateFile(const std::string& path, std::string& text, std::string& problem);
+
 // news.grp as read: at most maxSubscriptions groups, the lines beyond them
 // kept verbatim to be written back. A missing file is an empty one. A file
 // that is there but cannot be read (not a regular file, or an error) is

@@ -2,6 +2,7 @@
 // FIFO would block the open or the read for good, and a directory or a
 // device holds no text of ours.
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,4 +45,25 @@ std::string fileKind(const struct stat& st) {
     if (S_ISSOCK(st.st_mode)) return "a socket";
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
     return "not a regular file";
+}
+
+bool readPrivateFile(const std::string& path, std::string& text, std::string& problem) {
+    struct stat st;
+    FileRead got = readRegularFile(path, text, st);
+    problem.clear();
+    if (got == FileRead::missing) return false;
+    std::string why;
+    if (got == FileRead::notRegular)
+        why = " is " + fileKind(st) + ", not a file, so velk does not use it.\n";
+    else if (got == FileRead::failed)
+        why = std::string(" cannot be read (") + strerror(errno) + "), so velk does not use it.\n";
+    else if (st.st_uid != getuid())
+        why = " belongs to another user, so velk does not use it.\n";
+    else if (st.st_mode & (S_IRWXG | S_IRWXO))
+        why = " may be read or changed by others, so velk does not use it (chmod 600 " + path +
+              ").\n";
+    if (why.empty()) return true;
+    text.clear();
+    problem = path + why;
+    return false;
 }

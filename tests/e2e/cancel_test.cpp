@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sys/stat.h>
 
 #include "e2e/compose_support.h"
 #include "support/fake_nntp.h"
@@ -252,6 +253,48 @@ TEST(CancelFake, TheControlMessageHasASubjectAndABodyForTheServerToTakeIt) {
               "Subject: cmsg cancel <b@fake>\r\n"
               "Control: cancel <b@fake>\r\n\r\n"
               "Article cancelled by its author.\r\n");
+    s.term().send(" ");
+    s.press(Key::Esc);
+    EXPECT_EQ(s.quit(), 0);
+}
+
+// A key made from a secret that others can read opens the user's locks for
+// them too: the file is not used, the user is told, and it stays as it is.
+TEST(CancelFake, ASecretOthersCanReadIsNotUsedAndSaidSo) {
+    FakeNntp server;
+    server.on({.prefix = "GROUP g.bare", .reply = "211 1 1 1 g.bare\r\n"});
+    server.on({.prefix = "XHDR subject 1-1", .reply = FakeNntp::block("221 subjects", {"1 x"})});
+    server.on({.prefix = "ARTICLE 1",
+               .reply = FakeNntp::block("220 1 <b@fake>",
+                                        {"Path: fake!not-for-mail", "From: Me <me@velk.test>",
+                                         "Newsgroups: g.bare", "Message-ID: <b@fake>", "",
+                                         "Bare article"})});
+    server.on({.prefix = "POST", .reply = "340 go\r\n", .dataReply = "240 ok\r\n"});
+    e2e::TempDir etc;
+    etc.write("news.grp", "g.bare\n");
+    const std::string secret(64, 'k');
+    etc.write("cancel.secret", secret);
+    chmod(etc.file("cancel.secret").c_str(), 0644);
+    e2e::Session s(etc, {server.address(), "-n"}, {{"VELKUSER", "me@velk.test"}});
+    ASSERT_TRUE(s.show(0, e2e::headersStatus("g.bare", 1, 1))) << s.term().screen();
+    s.press(Key::F2);
+    ASSERT_TRUE(s.showText("Bare article")) << s.term().screen();
+    s.press(Key::F10);
+    ASSERT_TRUE(s.showText("Cancel ? Are you sure (y/n) ?")) << s.term().screen();
+    s.term().send("y");
+    ASSERT_TRUE(s.showText("Cancellation sent ok.")) << s.term().screen();
+    std::string shown = std::regex_replace(s.term().screen(), std::regex("\n"), "");
+    EXPECT_NE(shown.find(etc.file("cancel.secret") +
+                         " may be read or changed by others, so velk does not use it"),
+              std::string::npos)
+        << s.term().screen();
+    EXPECT_NE(shown.find("The article goes without Cancel-Lock or Cancel-Key."), std::string::npos);
+    ASSERT_EQ(server.articles(0).size(), 1u);
+    EXPECT_EQ(server.articles(0)[0].find("Cancel-"), std::string::npos) << server.articles(0)[0];
+    struct stat st;
+    ASSERT_EQ(stat(etc.file("cancel.secret").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "the user's file is left as it is";
+    EXPECT_EQ(etc.read("cancel.secret"), secret);
     s.term().send(" ");
     s.press(Key::Esc);
     EXPECT_EQ(s.quit(), 0);
