@@ -219,13 +219,14 @@ TEST_F(PostingInn, ALineTooLongToSendIsNamedAndEditedAgain) {
     FakeEditor editor({"", false,
                        "if grep -q '^x' \"$f\"; then sed -i 's/^xx*$/short again/' \"$f\"; "
                        "else printf '%0999d\\n' 0 | tr 0 x >> \"$f\"; fi"});
-    e2e::Session s(etc, {inn.address(), "-n"}, env(editor));
+    // With the distribution set, the prompts are only the subject's.
+    auto e = env(editor);
+    e.push_back({"VELKDISTRIBUTION", "velk"});
+    e2e::Session s(etc, {inn.address(), "-n"}, e);
     auto& t = s.term();
     startPosting(s);
     ASSERT_TRUE(s.showText("Enter subject      -->")) << t.screen();
     t.send("Long line\r");
-    ASSERT_TRUE(s.showText("Enter distribution (empty for none) -->")) << t.screen();
-    t.send("\r");
     ASSERT_TRUE(s.showText("Edit again (y/n)?")) << t.screen();
     EXPECT_NE(t.screen().find("is longer than 998 bytes; servers refuse or cut such lines."),
               std::string::npos)
@@ -243,8 +244,6 @@ TEST_F(PostingInn, ALineTooLongToSendIsNamedAndEditedAgain) {
     s.press(Key::F6);
     ASSERT_TRUE(s.showText("Enter subject      -->")) << t.screen();
     t.send("Long again\r");
-    ASSERT_TRUE(s.showText("Enter distribution (empty for none) -->")) << t.screen();
-    t.send("\r");
     ASSERT_TRUE(s.showText("Edit again (y/n)?")) << t.screen();
     t.send("n");
     ASSERT_TRUE(s.showText("Nothing was sent. Press any key.")) << t.screen();

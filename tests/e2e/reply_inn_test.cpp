@@ -171,6 +171,42 @@ TEST_F(ReplyInn, MailReplyGoesToTheAuthorsBareAddressWithTheMessageOnStandardInp
     EXPECT_EQ(s.quit(), 0);
 }
 
+// The quote is made of the article's own lines, whole and with their
+// tabs, not of the lines the viewer cut to the screen's width.
+TEST_F(ReplyInn, FollowUpAndMailReplyQuoteTabsAndLinesWiderThanTheScreen) {
+    const std::string wide = "Wide: " + std::string(140, 'w') + " end";
+    inn.post(group,
+             {{{"Subject", "Table"}, {"From", from}, {"Message-ID", "<t" + parentId.substr(2)}},
+              "col1\tcol2\tcol3\n" + wide + "\n"});
+    for (Key reply : {Key::F2, Key::F6}) {
+        SCOPED_TRACE(reply == Key::F2 ? "follow-up" : "mail reply");
+        etc.write("news.grp", group + "\n");
+        FakeEditor editor({"Answer\n"});
+        FakeMailer mailer;
+        auto e = env(editor);
+        e.push_back({"PATH", mailer.path()});
+        e2e::Session s(etc, {inn.address(), "-n"}, e);
+        auto& t = s.term();
+        ASSERT_TRUE(s.show(0, e2e::headersStatus(group, 2, 1))) << t.screen();
+        s.press(Key::Down);
+        s.press(Key::F2);
+        ASSERT_TRUE(s.showText("col1")) << t.screen();
+        s.press(reply);
+        if (reply == Key::F6) s.answer("Enter to           -->", "\r");
+        ASSERT_TRUE(s.showText("Would you like to load the news")) << t.screen();
+        t.send("y");
+        ASSERT_TRUE(s.showText("(y/n)?")) << t.screen();
+        t.send("n");
+        ASSERT_TRUE(s.showText("col1")) << t.screen();
+        EXPECT_NE(e2e::splitArticle(editor.composed())
+                      .body.find("\n| col1\tcol2\tcol3\n| " + wide + "\n"),
+                  std::string::npos)
+            << editor.composed();
+        s.press(Key::Esc);
+        EXPECT_EQ(s.quit(), 0);
+    }
+}
+
 TEST_F(ReplyInn, MailReplyGoesToReplyToWithEncodedNamesAndAUtf8Body) {
     const std::string replyTo = "=?UTF-8?Q?J=C3=B6rg?= <joerg@list.test>, \"Doe, Jo\" <jo@x.test>";
     inn.post(group, {{{"Subject", "=?ISO-8859-1?Q?Gr=FC=DFe?="},
