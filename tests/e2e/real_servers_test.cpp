@@ -380,6 +380,45 @@ INSTANTIATE_TEST_SUITE_P(
                                  "self-signed certificate in certificate chain"}),
     [](const auto& info) { return info.param.name; });
 
+// A server that also takes feeds (innd with loopback as its peer) offers
+// STARTTLS only once MODE READER has handed the client to nnrpd: velk asks
+// for reader mode first, and a session that requires TLS reads and posts.
+TEST(RealServers, StartTlsAfterModeReaderOnAServerThatAlsoTakesFeeds) {
+    InnServer server;
+    server.takeLoopbackAsPeer();
+    std::string ca = server.caFile();
+    std::string group = testsupport::uniqueGroupName("switching");
+    server.createGroup(group);
+    server.post(group, {{{"Subject", "Before"}}, "Body before the switch\n"});
+    e2e::TempDir etc, tmp;
+    etc.write("news.grp", group + "\n");
+    e2e::FakeEditor editor({"Posted after MODE READER and STARTTLS.\n"});
+    e2e::Session s(etc, {server.address(), "-n"},
+                   {{"VELKCAFILE", ca},
+                    {"VELKTLS", "require"},
+                    {"VELKEDITOR", editor.command()},
+                    {"VELKUSER", "Tester <tester@velk.test>"},
+                    {"VELKDISTRIBUTION", "world"},
+                    {"VELKSIGNATURE", kUnset},
+                    {"TMPDIR", tmp.path()}});
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus(group, 1, 1))) << t.screen() << t.output();
+    s.press(Key::F2);
+    ASSERT_TRUE(s.showText("Body before the switch")) << t.screen();
+    s.press(Key::Esc);
+    s.press(Key::F6);
+    ASSERT_TRUE(s.showText("Enter subject      -->")) << t.screen();
+    t.send("Switched\r");
+    ASSERT_TRUE(s.showText("Continue with POST (y/n) ?")) << t.screen();
+    t.send("y");
+    ASSERT_TRUE(s.showText("posted ok. Press a key.")) << t.screen();
+    t.send(" ");
+    EXPECT_EQ(s.quit(), 0) << t.screen();
+    e2e::SplitArticle a = e2e::splitArticle(e2e::articleByNumber(server, group, 2));
+    EXPECT_EQ(e2e::headerOf(a.headers, "Subject"), "Switched") << a.headers;
+    EXPECT_EQ(a.body, "Posted after MODE READER and STARTTLS.\n");
+}
+
 TEST(RealServers, RequiredTlsIsRefusedByAServerWithoutStartTls) {
     testsupport::FakeNntp server;
     server.on({.prefix = "CAPABILITIES",

@@ -266,6 +266,12 @@ std::string converse(int port, const std::vector<std::string>& commands) {
     std::string greeting = c.readLine();
     if (!startsWith(greeting, "200") && !startsWith(greeting, "201"))
         fail("INN greeted with: " + greeting);
+    // innd answers a peer itself; nnrpd serves it after MODE READER.
+    if (greeting.find("(transit mode)") != std::string::npos) {
+        std::string reader = c.sendLine("MODE READER") ? c.readLine() : "";
+        if (!startsWith(reader, "200") && !startsWith(reader, "201"))
+            fail("INN answered MODE READER with: " + reader);
+    }
     std::string replies;
     for (size_t i = 0; i < commands.size(); ++i) {
         std::string verb = verbOf(commands[i]);
@@ -480,6 +486,11 @@ int InnServer::idleSeconds() const {
 void InnServer::addReader(const std::string& user, const std::string& password) {
     Result r = runScript({"reader", dir_, user}, password + "\n");
     if (r.status != 0) fail(scriptFailure("adding reader " + user, r));
+}
+
+void InnServer::takeLoopbackAsPeer() {
+    Result r = runScript({"peers", dir_});
+    if (r.status != 0) fail(scriptFailure("taking loopback clients for a peer", r));
 }
 
 std::string InnServer::caFile() {

@@ -80,6 +80,10 @@ class InnServer {
     // closed by the server within a test's time.
     int idlePort();
     int idleSeconds() const;
+    // From then on innd takes loopback clients for a peer's feed, as a
+    // server that also takes feeds does: a reader gets innd's transit mode
+    // and is handed to nnrpd only on MODE READER (ask() sends it).
+    void takeLoopbackAsPeer();
     // The PEM file of the instance's own CA. The certificates are made on
     // first use; from then on STARTTLS on port() works too (before, it
     // answers 580).

@@ -15,6 +15,9 @@
 #                                           certificates (once)
 #   instance.sh reader DIR USER             let USER log in on the auth port,
 #                                           with the password from stdin
+#   instance.sh peers DIR                   take loopback clients for a peer
+#                                           (innd's transit mode): readers must
+#                                           send MODE READER first
 #   instance.sh nnrpd DIR KIND PORT         start a reader daemon of its own on
 #                                           PORT: auth (AUTHINFO required), tls
 #                                           (TLS from the first byte),
@@ -300,6 +303,14 @@ cmd_reader() {
     echo "$user:$hash" | as_news tee -a "$DIR/etc/readers.passwd" >/dev/null
 }
 
+# A server that also takes feeds: innd answers its peers itself and hands
+# them to nnrpd only on MODE READER.
+cmd_peers() {
+    printf 'peer loopback {\n    hostname: "127.0.0.1"\n}\n' |
+        as_news tee "$DIR/etc/incoming.conf" >/dev/null || die "cannot write incoming.conf"
+    ctl reload incoming.conf velk || die "innd did not reload incoming.conf"
+}
+
 # nnrpd -D binds and listens before it forks, so its status says whether it
 # got the port.
 cmd_nnrpd() {
@@ -346,6 +357,7 @@ main() {
     tls) cmd_tls ;;
     reader) cmd_reader "$@" ;;
     nnrpd) cmd_nnrpd "$@" ;;
+    peers) cmd_peers ;;
     *) die "unknown command $cmd" ;;
     esac
 }
