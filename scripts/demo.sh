@@ -3,7 +3,7 @@
 # loopback port, filled with sample groups, stopped again when velk ends.
 #   bash scripts/demo.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
 top=$(pwd)
 instance="$top/tests/support/inn/instance.sh"
 sudo_cmd=""
@@ -163,7 +163,7 @@ fill_server() {
 }
 
 write_subscriptions() {
-    etc="$top/build/demo-etc"
+    etc="${DEMO_ETC:-$top/build/demo-etc}"
     mkdir -p "$etc"
     printf '%s\n' velk.demo.announce velk.demo.chat "velk.demo.test 1 6" velk.demo.large \
         >"$etc/news.grp"
@@ -187,13 +187,18 @@ velk_binary() {
     exit 1
 }
 
-install_missing
-build
-velk=$(velk_binary)
-trap stop_server EXIT
-start_server
-fill_server
-write_subscriptions
-status=0
-ETC="$etc" "$velk" "127.0.0.1:$port" || status=$?
-exit "$status"
+main() {
+    install_missing
+    build
+    velk=$(velk_binary)
+    trap stop_server EXIT
+    start_server
+    fill_server
+    write_subscriptions
+    status=0
+    ETC="$etc" "$velk" "127.0.0.1:$port" || status=$?
+    exit "$status"
+}
+
+# Sourced, the script only defines its steps (the tests run the set-up).
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then main; fi
