@@ -225,6 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The builder closes a connection whose reply runs past the range; the
     // server keeps its own end.
     c.fd = dup(server.readerFd());
+    // A server without an overview: XHDR is what is asked.
+    setHeaderSource(c, HeaderSource::xhdr);
     GroupLoad load = loadGroup(c, k.request);
     closeConnection(c);
     std::string sent = server.finish();

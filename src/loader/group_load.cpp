@@ -33,14 +33,19 @@ struct Builder {
     // knows GROUP's range) lists exactly what the range holds.
     bool wanted(ArticleNumber n) const { return n >= std::max(first, from) && n <= last; }
 
-    void take(ArticleNumber n, std::string_view subject) {
-        bool read = isRead(request.readRanges, n);
-        if (!(read && request.onlyUnread)) out.articles.add(n, subject, read);
+    void take(const Overview& o, bool overview) {
+        bool read = isRead(request.readRanges, o.number);
+        if (read && request.onlyUnread) return;
+        if (overview)
+            out.articles.add(o, read);
+        else
+            out.articles.add(o.number, o.subject, read);
     }
 
-    // A reply longer than the range allows is no honest reply: the rest is
-    // not read, and the connection is closed so that it starts afresh.
-    void byXhdr() {
+    // XHDR's lines, or with `format` the overview's. A reply longer than
+    // the range allows is no honest reply: the rest is not read, and the
+    // connection is closed so that it starts afresh.
+    void byBlock(const OverviewFormat* format) {
         std::string block;
         // 0..2^63-1 holds one number more than an ArticleNumber counts.
         ArticleNumber room =
@@ -49,12 +54,13 @@ struct Builder {
         do {
             readTextResponse(c, block);
             forEachLine(block, [&](std::string_view line) {
-                ArticleNumber n;
-                std::string_view subject;
-                if (!splitXhdrLine(line, n, subject) || !wanted(n)) return true;
+                Overview o;
+                bool parsed = format ? parseOverviewLine(line, *format, o)
+                                     : splitXhdrLine(line, o.number, o.subject);
+                if (!parsed || !wanted(o.number)) return true;
                 if (room-- <= 0) return false;
-                listed.push_back(n);
-                take(n, subject);
+                listed.push_back(o.number);
+                take(o, format != nullptr);
                 return true;
             });
             if (room < 0) {
@@ -132,17 +138,13 @@ ArticleNumber subjectsFromStart(const GroupRequest& request) {
     return from;
 }
 
-std::string subjectCommand(ArticleNumber from, std::optional<ArticleNumber> last) {
-    return "xhdr subject " + std::to_string(from) + "-" + (last ? std::to_string(*last) : "") +
-           "\r\n";
-}
-
-bool takeSubjects(Connection& c, const GroupRequest& request, const GroupRange& range, int code,
-                  GroupLoad& out) {
+bool takeHeaders(Connection& c, const GroupRequest& request, const GroupRange& range, int code,
+                 GroupLoad& out) {
     // Only these replies announce a block; anything else (a refusal, or a
     // reply that makes no sense here) has none to wait for.
-    if (code != 221 && code != 225) return ok(c);
-    Builder{c, request, out, range.first, range.last, range.from}.byXhdr();
+    if (code != 221 && code != 224 && code != 225) return ok(c);
+    Builder b{c, request, out, range.first, range.last, range.from};
+    b.byBlock(code == 224 ? &overviewSupport(c).format : nullptr);
     return false;
 }
 
@@ -167,10 +169,17 @@ GroupLoad loadGroup(Connection& c, const GroupRequest& request) {
     out.code = selectGroup(c, request.name, out.statusLine);
     std::optional<GroupRange> range = groupRange(request, out);
     if (!range || range->from > range->last) return out;
-    if (!sendCommand(c, subjectCommand(range->from, range->last))) return out;
+    HeaderSource source = askOverview(c).source;
+    if (!ok(c) || !sendCommand(c, headerCommand(source, range->from, range->last))) return out;
     std::string line;
     int code = readStatusLine(c, line);
-    if (takeSubjects(c, request, *range, code, out))
+    if (overviewRefused(source, code)) {
+        overviewSupport(c).source = HeaderSource::xhdr;
+        if (!sendCommand(c, headerCommand(HeaderSource::xhdr, range->from, range->last)))
+            return out;
+        code = readStatusLine(c, line);
+    }
+    if (takeHeaders(c, request, *range, code, out))
         Builder{c, request, out, range->first, range->last, range->from}.byHead();
     out.articles.shrink();
     return out;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +31,37 @@ struct GroupLoad {
     std::vector<ReadRange> gone;
 };
 
-// GROUP, then XHDR Subject for the range the reply names (HEAD one by one
-// when the server has no XHDR). The reply is checked against GROUP's:
-// numbers outside first..last are dropped, no more lines than the range
-// holds are taken, numbers out of order are sorted.
+// GROUP, then the overview for the range the reply names (XHDR Subject
+// when the server has no overview, HEAD one by one when it has no XHDR
+// either). The reply is checked against GROUP's: numbers outside
+// first..last are dropped, no more lines than the range holds are taken,
+// numbers out of order are sorted.
 GroupLoad loadGroup(Connection& c, const GroupRequest& request);
+
+// How a connection's server gives the headers of a group: its overview by
+// OVER (RFC 3977) or XOVER (older servers), else XHDR Subject. Asked once
+// per connection, on its first load.
+enum class HeaderSource { unknown, over, xover, xhdr };
+
+// Where each field stands in an overview line, 0 when the server sends it
+// not; the article number always comes first. RFC 3977's order unless
+// LIST OVERVIEW.FMT says otherwise.
+struct OverviewFormat {
+    static constexpr int maxFields = 32;
+    int subject = 1, from = 2, date = 3, messageId = 4, references = 5, bytes = 6, lines = 7;
+};
+
+// What a caller knows of the server already: the loader then asks nothing.
+void setHeaderSource(const Connection& c, HeaderSource source, OverviewFormat format = {});
+
+// LIST OVERVIEW.FMT's block; none when it names no Subject (no overview
+// format at all).
+std::optional<OverviewFormat> parseOverviewFormat(std::string_view block);
+
+// One overview line: false when it has no valid article number. Missing
+// fields are empty, counts that are no numbers 0; the views point into
+// the line.
+bool parseOverviewLine(std::string_view line, const OverviewFormat& format, Overview& out);
 
 // The entry subject of an article from its header block: what comes after
 // "Subject:" at a line start, or "No Subject line".

@@ -16,14 +16,14 @@ constexpr size_t windowBytes = 8192;
 // Reopens and logins in a row without a group completed.
 constexpr int retryLimit = 3;
 
-enum class Outcome { complete, needsHead, lost, login };
+enum class Outcome { complete, needsHead, lost, login, noOverview };
 
 bool ok(const Connection& c) {
     return c.error == NetError::none;
 }
 
 void skipBlock(Connection& c, int code) {
-    if (code != 221 && code != 225) return;
+    if (code != 221 && code != 224 && code != 225) return;
     std::string block;
     readTextResponse(c, block);
     drainTextResponse(c, block);
@@ -35,6 +35,8 @@ class Pipeline {
         : c_(c), groups_(groups), output_(output) {}
 
     bool run() {
+        while (!groups_.empty() && !askOverviewAhead(c_))
+            if (!recover(Outcome::lost)) return false;
         while (done_ < groups_.size()) {
             if (sent_ == done_ || inFlight_ <= windowBytes / 2) send();
             GroupLoad load;
@@ -48,12 +50,13 @@ class Pipeline {
     }
 
   private:
-    // GROUP and the subjects for the range known up front, in one go; a
+    // GROUP and the headers for the range known up front, in one go; a
     // name too long for a command is sent nothing (411 without asking).
     std::string commandsFor(const GroupRequest& r) const {
         std::string group = "GROUP " + r.name + "\r\n";
         if (group.size() > maxSend) return "";
-        return group + subjectCommand(subjectsFromStart(r), std::nullopt);
+        return group +
+               headerCommand(overviewSupport(c_).source, subjectsFromStart(r), std::nullopt);
     }
 
     void send() {
@@ -82,13 +85,14 @@ class Pipeline {
         std::string line;
         int code = readReply(c_, line);
         if (!ok(c_)) return Outcome::lost;
+        if (overviewRefused(overviewSupport(c_).source, code)) return Outcome::noOverview;
         std::optional<GroupRange> range = groupRange(r, out);
         if (out.code == 480 || code == 480 || !range) {
             skipBlock(c_, code);
             if (!ok(c_)) return Outcome::lost;
             return out.code == 480 || code == 480 ? Outcome::login : Outcome::complete;
         }
-        bool head = takeSubjects(c_, r, *range, code, out);
+        bool head = takeHeaders(c_, r, *range, code, out);
         if (!ok(c_)) return Outcome::lost;
         out.articles.shrink();
         return head && headWanted(r, *range) ? Outcome::needsHead : Outcome::complete;
@@ -109,11 +113,11 @@ class Pipeline {
         sizes_.clear();
     }
 
-    // The rest of the window's replies, read and dropped: they answer
-    // commands that are sent again.
-    void drain() {
+    // The rest of the window's replies from slot `from` on, read and
+    // dropped: they answer commands that are sent again.
+    void drain(size_t from) {
         std::string line;
-        for (size_t slot = done_ + 1; slot < sent_ && ok(c_); ++slot) {
+        for (size_t slot = from; slot < sent_ && ok(c_); ++slot) {
             if (sizes_[slot - done_] == 0) continue;
             readReply(c_, line);
             skipBlock(c_, readReply(c_, line));
@@ -122,13 +126,23 @@ class Pipeline {
 
     // Only a dropped connection is opened again: a server silent for
     // minutes, or a failed TLS check, ends the load as it would one group.
-    bool recover(Outcome outcome) {
+    // A server that refuses its overview gets XHDR for everything
+    // unanswered.
+    bool recover(Outcome outcome) { return recover(outcome, done_ + 1); }
+    // `unread`: the first slot whose replies are still to come.
+    bool recover(Outcome outcome, size_t unread) {
+        if (outcome == Outcome::noOverview) {
+            overviewSupport(c_).source = HeaderSource::xhdr;
+            drain(unread);
+            resend();
+            return ok(c_);
+        }
         if (outcome == Outcome::lost && c_.error != NetError::lost) return false;
         if (++retries_ > retryLimit) {
             failConnection(c_, NetError::lost, "news server closed the connection\n");
             return false;
         }
-        if (outcome == Outcome::login) drain();
+        if (outcome == Outcome::login) drain(unread);
         bool again = ok(c_) && outcome == Outcome::login ? logInAgain(c_) : reconnect(c_);
         resend();
         return again;
@@ -143,7 +157,9 @@ class Pipeline {
         for (size_t slot = done_ + 1; slot < sent_; ++slot) {
             GroupLoad load;
             Outcome outcome = readGroup(slot, load);
-            if (outcome == Outcome::lost || outcome == Outcome::login) return recover(outcome);
+            if (outcome == Outcome::lost || outcome == Outcome::login ||
+                outcome == Outcome::noOverview)
+                return recover(outcome, slot + 1);
             held.emplace_back(std::move(load), outcome == Outcome::needsHead);
         }
         if (!postByHead()) return false;

@@ -23,14 +23,34 @@ std::optional<GroupRange> groupRange(const GroupRequest& request, const GroupLoa
 // at or after it.
 ArticleNumber subjectsFromStart(const GroupRequest& request);
 
-// XHDR Subject from `from` to `last`, or to the group's end without one.
-std::string subjectCommand(ArticleNumber from, std::optional<ArticleNumber> last);
+// What the loader knows of a connection's server (its own record for
+// each of the two connections).
+struct OverviewSupport {
+    HeaderSource source = HeaderSource::unknown;
+    OverviewFormat format;
+};
+OverviewSupport& overviewSupport(const Connection& c);
+// Learns it on first use, one exchange at a time; on a connection error
+// it stays unknown, the error recorded.
+const OverviewSupport& askOverview(Connection& c);
+// The same with both questions sent together; false when the connection
+// was lost.
+bool askOverviewAhead(Connection& c);
+
+// The header command from `from` to `last`, or to the group's end without
+// one: OVER, XOVER or XHDR Subject.
+std::string headerCommand(HeaderSource source, ArticleNumber from,
+                          std::optional<ArticleNumber> last);
+// A reply to OVER or XOVER that says the server has no overview after
+// all: XHDR is asked instead.
+bool overviewRefused(HeaderSource source, int code);
 
 // Reads the block of the header command's reply, whose status code is
-// `code`, into the list. True when the reply has no block and the list is
-// to be built by HEAD instead.
-bool takeSubjects(Connection& c, const GroupRequest& request, const GroupRange& range, int code,
-                  GroupLoad& out);
+// `code`, into the list: overview lines after 224, subjects after 221 or
+// 225. True when the reply has no block and the list is to be built by
+// HEAD instead.
+bool takeHeaders(Connection& c, const GroupRequest& request, const GroupRange& range, int code,
+                 GroupLoad& out);
 
 // Whether the HEAD walk would ask for anything: an unread number in range.
 bool headWanted(const GroupRequest& request, const GroupRange& range);

@@ -298,7 +298,11 @@ Scenario greeting(int conn) {
         sc.drive = [](World&) {};
         sc.goesOn = [](World& w) {
             readFirstArticle(*w.session);
-            expectCommands(w.server, 2, {"MODE READER", "GROUP g.first", "xhdr subject 1-"});
+            // The new connection asks again what the server offers: the
+            // question on the first found it closed.
+            expectCommands(w.server, 2,
+                           {"MODE READER", "CAPABILITIES", "LIST OVERVIEW.FMT", "GROUP g.first",
+                            "xhdr subject 1-"});
         };
     }
     return sc;

@@ -48,9 +48,10 @@ TEST(LoaderFake, RefusedXhdrBuildsTheListByHeadFromTheLastArticleDown) {
     EXPECT_EQ(s.term().row(4), "5 Topic 5");
     // The refusal comes to the command sent ahead; the group is then built
     // on its own, as it would be without the window.
-    std::vector<std::string> expected = {
-        "MODE READER", "GROUP g.heads", "xhdr subject 1-", "GROUP g.heads", "xhdr subject 1-5",
-        "HEAD 5",      "HEAD 4",        "HEAD 3",          "HEAD 2",        "HEAD 1"};
+    std::vector<std::string> expected = {"MODE READER",      "CAPABILITIES",    "LIST OVERVIEW.FMT",
+                                         "GROUP g.heads",    "xhdr subject 1-", "GROUP g.heads",
+                                         "xhdr subject 1-5", "HEAD 5",          "HEAD 4",
+                                         "HEAD 3",           "HEAD 2",          "HEAD 1"};
     EXPECT_EQ(server.commandsBeforeQuit(1), expected);
     EXPECT_EQ(s.quit(), 0);
     EXPECT_EQ(etc.read("news.grp"), "g.heads\n") << "the HEAD path marks nothing read";

@@ -118,7 +118,7 @@ TEST(RealServers, LoaderStartingAfterALongMarkingListLoadsTheGroup) {
 TEST(RealServers, HeadFallbackOverFiveHundredArticlesStaysClearOfTheAckStall) {
     const int count = 500;
     std::string group = groupWith(count, "head.fallback");
-    testsupport::RefusingProxy noXhdr(inn().port(), "XHDR");
+    testsupport::RefusingProxy noXhdr(inn().port(), {"OVER", "XOVER", "XHDR"});
     e2e::TempDir etc;
     etc.write("news.grp", group + "\n");
     auto start = std::chrono::steady_clock::now();

@@ -1,4 +1,5 @@
 #include "refusing_proxy.h"
+#include <algorithm>
 
 #include <arpa/inet.h>
 #include <cctype>
@@ -51,8 +52,10 @@ ssize_t receiveQuickly(int fd, char* buf, size_t size) {
 
 } // namespace
 
-RefusingProxy::RefusingProxy(int serverPort, std::string verb)
-    : serverPort_(serverPort), verb_(upper(std::move(verb))) {
+RefusingProxy::RefusingProxy(int serverPort, std::vector<std::string> verbs)
+    : serverPort_(serverPort) {
+    for (std::string& verb : verbs)
+        verbs_.push_back(upper(std::move(verb)));
     listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -114,8 +117,10 @@ bool RefusingProxy::fromClient(int client, int server, std::string& pending) {
     for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
         std::string line = pending.substr(0, end + 1);
         pending.erase(0, end + 1);
-        record(line.substr(0, line.find_first_of("\r\n")));
-        bool refused = upper(line.substr(0, verb_.size())) == verb_;
+        std::string command = line.substr(0, line.find_first_of("\r\n"));
+        record(command);
+        std::string verb = upper(command.substr(0, command.find(' ')));
+        bool refused = std::find(verbs_.begin(), verbs_.end(), verb) != verbs_.end();
         if (!sendAll(server, refused ? "XREFUSED-BY-RELAY\r\n" : line)) return false;
     }
     return true;

@@ -1,5 +1,5 @@
 // A relay on loopback between a reader and a news server that has the
-// server refuse one command, e.g. XHDR, so that a real server can stand in
+// server refuse some commands, e.g. XHDR, so that a real server can stand in
 // for one that lacks it: the line is replaced by one no server knows, so
 // the refusal comes in its place among the replies, pipelined or not. Everything else passes
 // through as it comes, in the server's own segments: towards the reader the relay keeps Nagle on,
@@ -18,9 +18,9 @@ namespace testsupport {
 
 class RefusingProxy {
   public:
-    // `verb` is matched case-insensitively at the start of each command
-    // line.
-    RefusingProxy(int serverPort, std::string verb);
+    // Each verb is matched case-insensitively with the first word of each
+    // command line.
+    RefusingProxy(int serverPort, std::vector<std::string> verbs);
     ~RefusingProxy();
     RefusingProxy(const RefusingProxy&) = delete;
     RefusingProxy& operator=(const RefusingProxy&) = delete;
@@ -37,7 +37,7 @@ class RefusingProxy {
     void record(const std::string& line);
 
     const int serverPort_;
-    const std::string verb_;
+    std::vector<std::string> verbs_;
     int listenFd_ = -1;
     int wake_[2] = {-1, -1};
     int port_ = 0;
