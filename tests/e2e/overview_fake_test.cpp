@@ -1,0 +1,152 @@
+// Group loading by overview against a scripted server: OVER where
+// CAPABILITIES lists it, XOVER where only LIST OVERVIEW.FMT answers, XHDR
+// where the server refuses the overview after all. Both builders (the
+// loader and F5 on the user's connection) use the same choice.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+
+#include "e2e/session.h"
+#include "support/fake_nntp.h"
+
+using testsupport::FakeNntp;
+using testsupport::Key;
+
+namespace {
+
+const std::string standardFormat = FakeNntp::block(
+    "215 order of fields",
+    {"Subject:", "From:", "Date:", "Message-ID:", "References:", ":bytes", ":lines", "Xref:full"});
+// Another order, as LIST OVERVIEW.FMT may name it: only what it says counts.
+const std::string otherFormat = FakeNntp::block(
+    "215 order of fields", {"From:", "Subject:", "Lines:", "Message-ID:", "Date:", "Bytes:"});
+
+// The overview of a group in the standard order, or in the other one.
+std::string overviewOf(const std::string& group, bool other) {
+    std::vector<std::string> lines;
+    const char* names[] = {"one", "two", "three"};
+    for (int n = 1; n <= 3; ++n) {
+        std::string subject = std::string(names[n - 1]) + " of " + group;
+        std::string from = "Author " + std::to_string(n) + " <a" + std::to_string(n) + "@x>";
+        std::string id = "<" + std::to_string(n) + "@" + group + ">";
+        std::string date = "22 Dec 2026 10:0" + std::to_string(n) + ":00 GMT";
+        lines.push_back(other ? std::to_string(n) + "\t" + from + "\t" + subject + "\t12\t" + id +
+                                    "\t" + date + "\t900"
+                              : std::to_string(n) + "\t" + subject + "\t" + from + "\t" + date +
+                                    "\t" + id + "\t\t900\t12\tXref: fake " + group + ":" +
+                                    std::to_string(n));
+    }
+    return FakeNntp::block("224 overview follows", lines);
+}
+
+struct ServerCase {
+    const char* name;
+    bool listsOver;       // CAPABILITIES names OVER
+    std::string format;   // the reply to LIST OVERVIEW.FMT
+    bool otherOrder;      // the overview comes in otherFormat's order
+    bool refusesOverview; // OVER/XOVER answer 502 nevertheless
+    const char* verb;     // what the loader asks each group's headers with
+};
+
+void PrintTo(const ServerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OverviewServers : public ::testing::TestWithParam<ServerCase> {};
+
+// Every group shows its subjects, whichever way the server gives them, and
+// the user's connection (F5) asks the same way as the loader.
+TEST_P(OverviewServers, LoadEveryGroupByTheirBestCommand) {
+    const ServerCase& k = GetParam();
+    FakeNntp server;
+    if (k.listsOver)
+        server.on({.prefix = "CAPABILITIES",
+                   .reply = FakeNntp::block("101 capabilities",
+                                            {"VERSION 2", "READER", "OVER MSGID", "HDR"})});
+    server.on({.prefix = "LIST OVERVIEW.FMT", .reply = k.format});
+    std::string newsGrp;
+    for (const char* group : {"g.a", "g.b", "g.c"}) {
+        std::string name = group;
+        server.on({.prefix = "GROUP " + name, .reply = "211 3 1 3 " + name + "\r\n"});
+        std::string refused = "502 overview not available\r\n";
+        server.on({.prefix = "OVER ",
+                   .reply = k.refusesOverview ? refused : overviewOf(name, k.otherOrder),
+                   .group = name});
+        server.on({.prefix = "XOVER ",
+                   .reply = k.refusesOverview ? refused : overviewOf(name, k.otherOrder),
+                   .group = name});
+        server.on({.prefix = "XHDR",
+                   .reply = FakeNntp::block("221 subjects", {"1 one of " + name, "2 two of " + name,
+                                                             "3 three of " + name}),
+                   .group = name});
+        newsGrp += name + "\n";
+    }
+    e2e::TempDir etc;
+    etc.write("news.grp", newsGrp);
+    e2e::Session s(etc, {server.address(), "-n"});
+    for (const char* group : {"g.a", "g.b", "g.c"}) {
+        ASSERT_TRUE(s.show(0, e2e::headersStatus(group, 3, 1))) << s.term().screen();
+        EXPECT_EQ(s.term().row(1), std::string("1 one of ") + group);
+        EXPECT_EQ(s.term().row(3), std::string("3 three of ") + group);
+        if (std::string(group) != "g.c") s.press(Key::F8);
+    }
+    s.press(Key::F5);
+    ASSERT_TRUE(s.show(3, "3 three of g.c")) << s.term().screen();
+    for (int conn : {0, 1}) {
+        std::vector<std::string> sent = server.commandsBeforeQuit(conn);
+        auto asked = [&](const std::string& verb) {
+            return std::count_if(sent.begin(), sent.end(),
+                                 [&](const std::string& c) { return c.rfind(verb + " ", 0) == 0; });
+        };
+        EXPECT_EQ(asked(k.verb), conn == 0 ? 1 : 3) << "connection " << conn;
+        for (const char* other : {"OVER", "XOVER", "xhdr"}) {
+            if (std::string(other) != k.verb && !k.refusesOverview)
+                EXPECT_EQ(asked(other), 0) << other << " on connection " << conn;
+        }
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "CAPABILITIES"), 1)
+            << "the server is asked once per connection";
+    }
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(etc.read("news.grp"), newsGrp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, OverviewServers,
+    ::testing::Values(ServerCase{"Over", true, standardFormat, false, false, "OVER"},
+                      ServerCase{"OverInAnotherOrder", true, otherFormat, true, false, "OVER"},
+                      ServerCase{"OverWithoutItsFormat", true, "500 what?\r\n", false, false,
+                                 "OVER"},
+                      ServerCase{"XoverOfAnOlderServer", false, otherFormat, true, false, "XOVER"},
+                      ServerCase{"OverRefused", true, standardFormat, false, true, "xhdr"},
+                      ServerCase{"XoverRefused", false, standardFormat, false, true, "xhdr"},
+                      ServerCase{"NoOverview", false, "500 what?\r\n", false, false, "xhdr"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An overview reply is outside input like any other: lines without a
+// number, numbers outside the group's range or repeated, and lines with
+// missing fields are taken as XHDR's would be; numbers missing in between
+// are read.
+TEST(OverviewFake, MalformedLinesAreSkippedAndGapsMarkedRead) {
+    FakeNntp server;
+    server.on({.prefix = "CAPABILITIES",
+               .reply = FakeNntp::block("101 capabilities", {"VERSION 2", "OVER"})});
+    server.on({.prefix = "LIST OVERVIEW.FMT", .reply = standardFormat});
+    server.on({.prefix = "GROUP g.odd", .reply = "211 4 1 9 g.odd\r\n"});
+    server.on({.prefix = "OVER",
+               .reply = FakeNntp::block("224 overview",
+                                        {"1\tfirst\ta@x\t\t<1@x>\t\t10\t1", "no number\tlost",
+                                         "\tempty number", "5\tonly a subject", "5\trepeated",
+                                         "12\toutside the range", "7", "-3\tnegative"})});
+    e2e::TempDir etc;
+    etc.write("news.grp", "g.odd\n");
+    e2e::Session s(etc, {server.address(), "-n"});
+    ASSERT_TRUE(s.show(0, e2e::headersStatus("g.odd", 3, 1))) << s.term().screen();
+    EXPECT_EQ(s.term().row(1), "1 first");
+    EXPECT_EQ(s.term().row(2), "5 only a subject");
+    EXPECT_EQ(s.term().row(3), "7") << "a line of just its number has an empty subject";
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(etc.read("news.grp"), "g.odd 2 4 6 6\n");
+}
+
+} // namespace
