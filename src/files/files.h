@@ -1,6 +1,7 @@
 // news.grp, read ranges and the ETC directory.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -69,3 +70,9 @@ SubscriptionFile readSubscriptionFile();
 // Replaces news.grp atomically through news.tmp with the text; on any
 // failure news.grp stays as it was and false comes back.
 bool replaceSubscriptionFile(std::string_view text);
+
+// A choice of view remembered in news.opt ("columns on"); none when the
+// user never made it. Setting it rewrites the file atomically, keeping
+// its other lines; false when it could not be written.
+std::optional<bool> viewOption(std::string_view name);
+bool setViewOption(std::string_view name, bool on);

@@ -205,6 +205,16 @@ int afterArticleSearch(long found) {
     return keepLooping;
 }
 
+// The choice is shown at once; one that cannot be remembered is said so.
+void switchColumns() {
+    bool remembered = toggleColumns();
+    drawHeaders();
+    if (remembered) return;
+    showNotice("Could not write " + etcPath("news.opt") +
+               ": the columns go back at the next start.");
+    beep(100, 100);
+}
+
 void saveNow() {
     if (saveSubscriptions()) return;
     showNotice(saveProblem());
@@ -283,6 +293,8 @@ int dispatch(const Key& k) {
         return readNextUnread();
     else if (k.is('c'))
         return catchUpQuestion();
+    else if (k.is('a'))
+        switchColumns();
     else if (k.is('Q') || k.is('q'))
         return quitQuestion();
     return keepLooping;
@@ -394,17 +406,6 @@ size_t HeadersView::groupIndex(int index) const {
 
 HeaderEntry& HeadersView::entry(int index) {
     return group()[groupIndex(index)];
-}
-
-std::string entryLine(const ArticleList& list, const HeaderEntry& e) {
-    std::string line = std::to_string(e.number);
-    line += e.read ? readMark : ' ';
-    std::string_view subject = list.decodedSubject(e);
-    size_t columns = static_cast<size_t>(screenWidth() - 1);
-    // No text is wider than it has bytes: a short one needs no measuring.
-    if (line.size() + subject.size() <= columns) return line.append(subject);
-    line.append(subject.substr(0, columns * 4));
-    return std::string(fitColumns(line, static_cast<int>(columns)));
 }
 
 namespace {

@@ -46,8 +46,16 @@ enum LoopResult {
 };
 
 // The line an entry shows: its number, a blank or the read mark, and the
-// decoded subject, cut a column short of the screen's width.
+// decoded subject, cut a column short of the screen's width; with the
+// columns shown, the author and the line count after the subject, and the
+// day on terminals of 120 columns or more.
 std::string entryLine(const ArticleList& list, const HeaderEntry& e);
+// Whether the columns show: the user's choice, else on terminals wider
+// than 80 columns.
+bool columnsShown();
+// Turns them off where they show and on where not, and remembers the
+// choice; false when it could not be written down.
+bool toggleColumns();
 
 void drawHeaders();
 void drawHeaderFrame();

@@ -28,6 +28,7 @@ const HelpLine headersHelp[] = {
     {"Q - Quit (asks first).                                     ", ""},
     {"Tab - Read the next unread article, in this group or the next.", ""},
     {"c - Catch up: mark the whole group read (asks first).       ", ""},
+    {"a - Author, lines and date columns beside the subject, or not.", ""},
 };
 
 const HelpLine viewerHelp[] = {

@@ -179,7 +179,7 @@ TEST(LoaderFake, HelpScreensShowTheirKeysAndReturn) {
     EXPECT_EQ(t.row(17), withAlternate("F6 - Post a new article to this group.", "or 6"))
         << "keys the classic lines leave out follow them";
     EXPECT_EQ(t.row(18), "Q - Quit (asks first).");
-    EXPECT_EQ(t.row(22), "Press any Key to return.") << "below the longer help";
+    EXPECT_EQ(t.row(23), "Press any Key to return.") << "below the longer help";
     s.press(Key::Space);
     ASSERT_TRUE(s.show(1, "1 only")) << t.screen();
     s.press(Key::F10);

@@ -101,8 +101,9 @@ TEST_P(OverviewServers, LoadEveryGroupByTheirBestCommand) {
         };
         EXPECT_EQ(asked(k.verb), conn == 0 ? 1 : 3) << "connection " << conn;
         for (const char* other : {"OVER", "XOVER", "xhdr"}) {
-            if (std::string(other) != k.verb && !k.refusesOverview)
+            if (std::string(other) != k.verb && !k.refusesOverview) {
                 EXPECT_EQ(asked(other), 0) << other << " on connection " << conn;
+            }
         }
         EXPECT_EQ(std::count(sent.begin(), sent.end(), "CAPABILITIES"), 1)
             << "the server is asked once per connection";

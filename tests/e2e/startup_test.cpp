@@ -129,12 +129,13 @@ TEST(Startup, FirstSubjectsComeAfterTheGreetingAndOneModeReader) {
     ASSERT_TRUE(s.show(1, "1 one")) << s.term().screen();
     EXPECT_EQ(server.commands(0), std::vector<std::string>{"MODE READER"});
     std::vector<std::string> loader = server.commands(1);
-    ASSERT_GE(loader.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(loader.begin(), loader.begin() + 3),
-              (std::vector<std::string>{"MODE READER", "GROUP g.first", "xhdr subject 1-"}));
+    ASSERT_GE(loader.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(loader.begin(), loader.begin() + 5),
+              (std::vector<std::string>{"MODE READER", "CAPABILITIES", "LIST OVERVIEW.FMT",
+                                        "GROUP g.first", "xhdr subject 1-"}));
     std::vector<int> turns = server.turns(1);
-    EXPECT_EQ(std::vector<int>(turns.begin(), turns.begin() + 3), (std::vector<int>{1, 2, 2}))
-        << "GROUP and XHDR are sent together after MODE READER's answer";
+    EXPECT_EQ(std::vector<int>(turns.begin(), turns.begin() + 5), (std::vector<int>{1, 2, 2, 3, 3}))
+        << "the two questions of what the server offers go together, then GROUP and XHDR";
     EXPECT_EQ(s.quit(), 0);
 }
 
