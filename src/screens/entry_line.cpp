@@ -78,7 +78,11 @@ std::string entryLine(const ArticleList& list, const HeaderEntry& e) {
     bool dated = columns >= 119;
     int author = authorWidth(columns);
     int right = 2 + author + 1 + linesWidth + (dated ? 2 + dateWidth : 0);
-    if (!columnsShown() || columns - right < narrowestSubject) return subjectPart(list, e, columns);
+    // An entry of XHDR or HEAD has nothing to fill the columns with: its
+    // subject keeps the whole line.
+    bool described = e.from.length > 0 || e.lines > 0 || e.date != 0;
+    if (!described || !columnsShown() || columns - right < narrowestSubject)
+        return subjectPart(list, e, columns);
     std::string line = padColumns(subjectPart(list, e, columns - right), columns - right);
     line += "  " + padColumns(list.author(e), author) + " " + lineCount(list.lines(e));
     if (dated) line += "  " + dayOf(list.date(e));
