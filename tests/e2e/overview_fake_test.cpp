@@ -151,3 +151,113 @@ TEST(OverviewFake, MalformedLinesAreSkippedAndGapsMarkedRead) {
 }
 
 } // namespace
+
+namespace {
+
+// One group by OVER: a short subject by a plain author, a subject too long
+// for its column by an author with an encoded name, and an article whose
+// overview gives neither date nor line count.
+void serveColumnsGroup(FakeNntp& server) {
+    server.on({.prefix = "CAPABILITIES",
+               .reply = FakeNntp::block("101 capabilities", {"VERSION 2", "OVER"})});
+    server.on({.prefix = "LIST OVERVIEW.FMT", .reply = standardFormat});
+    server.on({.prefix = "GROUP g.cols", .reply = "211 3 1 3 g.cols\r\n"});
+    server.on(
+        {.prefix = "OVER",
+         .reply = FakeNntp::block(
+             "224 overview",
+             {"1\tShort\tJane Doe <jane@x>\tTue, 22 Dec 2026 23:30:00 -0500\t<1@x>\t\t900\t42",
+              "2\t" + std::string(120, 'L') +
+                  "\t=?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <j@x>\t1 Jan 2027 00:00:00 GMT\t<2@x>\t"
+                  "<1@x>\t5000\t123456",
+              "3\tUndated\tsomeone@x\tsoon\t<3@x>\t\t\t"})});
+}
+
+// Filled to the columns, as the screen lays them out (the texts here are
+// one column a character).
+std::string field(const std::string& text, size_t width) {
+    size_t characters = 0;
+    for (unsigned char c : text)
+        characters += (c & 0xC0) != 0x80;
+    return text + std::string(width - characters, ' ');
+}
+
+std::string rightAligned(const std::string& text, size_t width) {
+    return std::string(width - text.size(), ' ') + text;
+}
+
+struct WidthCase {
+    const char* name;
+    int cols;
+    size_t subject, author; // the columns of each; 0 author: no columns
+    bool dated;
+};
+
+void PrintTo(const WidthCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeaderColumns : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(HeaderColumns, ShowWhereTheTerminalHasRoom) {
+    const WidthCase& k = GetParam();
+    FakeNntp server;
+    serveColumnsGroup(server);
+    e2e::TempDir etc;
+    etc.write("news.grp", "g.cols\n");
+    e2e::Session s(etc, {server.address(), "-n"}, {{"TZ", "UTC"}}, 25, k.cols);
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(1, "1 Short")) << t.screen();
+    if (k.author == 0) {
+        EXPECT_EQ(t.row(1), "1 Short");
+        EXPECT_EQ(t.row(2), "2 " + std::string(77, 'L')) << "the classic line, a column short";
+    } else {
+        std::string tail1 = "  " + field("Jane Doe", k.author) + " " + rightAligned("42", 5);
+        std::string tail2 = "  " + field("Jürgen Müller", k.author) + " " + rightAligned("123k", 5);
+        std::string tail3 = "  " + field("someone@x", k.author) + " " + std::string(5, ' ');
+        if (k.dated) {
+            tail1 += "  2026-12-23";
+            tail2 += "  2027-01-01";
+        }
+        EXPECT_EQ(t.row(1), field("1 Short", k.subject) + tail1);
+        EXPECT_EQ(t.row(2), "2 " + std::string(k.subject - 2, 'L') + tail2);
+        std::string row3 = field("3 Undated", k.subject) + tail3;
+        EXPECT_EQ(t.row(3), row3.substr(0, row3.find_last_not_of(' ') + 1));
+    }
+    EXPECT_EQ(s.quit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, HeaderColumns,
+                         ::testing::Values(WidthCase{"Classic", 80, 0, 0, false},
+                                           WidthCase{"Wide", 100, 71, 20, false},
+                                           WidthCase{"WideEnoughForTheDay", 132, 87, 24, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// On 80 columns `a` turns the columns on; the next start remembers it, and
+// `a` again turns them off.
+TEST(HeaderColumns, AKeyTurnsThemOnAndTheChoiceIsKept) {
+    FakeNntp server;
+    serveColumnsGroup(server);
+    e2e::TempDir etc;
+    etc.write("news.grp", "g.cols\n");
+    std::string on = field("1 Short", 55) + "  " + field("Jane Doe", 16) + "    42";
+    {
+        e2e::Session s(etc, {server.address(), "-n"});
+        ASSERT_TRUE(s.show(1, "1 Short")) << s.term().screen();
+        EXPECT_EQ(s.term().row(1), "1 Short");
+        s.term().send("a");
+        ASSERT_TRUE(s.show(1, on)) << s.term().screen();
+        EXPECT_EQ(s.quit(), 0);
+    }
+    EXPECT_EQ(etc.read("news.opt"), "columns on\n");
+    etc.write("news.opt", "# kept\ncolumns on\nother off\n");
+    e2e::Session s(etc, {server.address(), "-n"});
+    ASSERT_TRUE(s.show(1, on)) << s.term().screen();
+    s.term().send("a");
+    ASSERT_TRUE(s.show(1, "1 Short")) << s.term().screen();
+    EXPECT_EQ(s.term().row(1), "1 Short");
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(etc.read("news.opt"), "# kept\ncolumns off\nother off\n");
+}
+
+} // namespace
