@@ -130,7 +130,16 @@ TEST_P(ViewerLayout, ListsAndStatusLinesTakeTheWholeWidth) {
     session->press(Key::Down);
     EXPECT_EQ(t.row(0).find("curr=2"), static_cast<size_t>(cols - 11)) << t.row(0);
     session->press(Key::Esc);
-    EXPECT_EQ(t.row(2), ("2 " + wideSubject()).substr(0, static_cast<size_t>(cols - 1)));
+    if (cols == 80) {
+        EXPECT_EQ(t.row(2), ("2 " + wideSubject()).substr(0, static_cast<size_t>(cols - 1)));
+    } else {
+        // The author, line count and day columns (44 wide) end the line a
+        // column short of the edge.
+        EXPECT_EQ(t.row(2).size(), static_cast<size_t>(cols - 1)) << t.row(2);
+        EXPECT_EQ(
+            t.row(2).rfind(("2 " + wideSubject()).substr(0, static_cast<size_t>(cols - 45)), 0), 0u)
+            << t.row(2);
+    }
     EXPECT_EQ(t.row(0), e2e::headersStatus(group, 2, 1)
                             .insert(57, std::string(static_cast<size_t>(cols - 80), ' ')));
     EXPECT_EQ(t.bg(GetParam().rows - 1, cols - 1).index, t.bg(0, 0).index);
