@@ -115,16 +115,15 @@ void addChildren(const std::vector<Lines>& children, std::string_view type, int 
         return;
     }
     std::string_view childDefault = type == "multipart/digest" ? "message/rfc822" : "text/plain";
-    for (Lines child : children) {
-        if (out.parts.size() == maxParts) {
-            out.cut = true;
-            return;
-        }
+    for (Lines child : children)
         addEntity(splitEntity(child), childDefault, depth + 1, out);
-    }
 }
 
 void addEntity(const Entity& e, std::string_view defaultType, int depth, BodyParts& out) {
+    if (out.parts.size() == maxParts) {
+        out.cut = true;
+        return;
+    }
     HeaderParameters contentType = parseHeaderParameters(headerValue(e.headers, "Content-Type"));
     std::string type = typeOf(contentType, defaultType);
     bool text = type.rfind("text/", 0) == 0;

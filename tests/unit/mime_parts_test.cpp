@@ -141,13 +141,17 @@ TEST(ArticlePartsBounds, DeepNestingEndsInOnePart) {
 }
 
 TEST(ArticlePartsBounds, ManyPartsAreCutAndSaidSo) {
-    std::string text = mixedHead;
-    for (int i = 0; i < 20000; ++i)
-        text += "--=_b1\nContent-Type: application/x-" + std::to_string(i) + "\n\nx\n";
-    std::string a = article(text);
-    EXPECT_LT(articleParts(a).size(), 1000u);
-    std::string shown = decodeArticle(a);
-    EXPECT_NE(shown.find("\r\n[more parts left out]\r\n.\r\n"), std::string::npos);
+    std::string flat = mixedHead, inAlternatives = mixedHead;
+    for (int i = 0; i < 20000; ++i) {
+        flat += "--=_b1\nContent-Type: application/x-" + std::to_string(i) + "\n\nx\n";
+        inAlternatives += "--=_b1\nContent-Type: multipart/alternative; boundary=a\n\n"
+                          "--a\n\nx\n--a--\n";
+    }
+    for (const std::string& text : {flat, inAlternatives}) {
+        std::string a = article(text);
+        EXPECT_LE(articleParts(a).size(), 256u);
+        EXPECT_NE(decodeArticle(a).find("\r\n[more parts left out]\r\n.\r\n"), std::string::npos);
+    }
 }
 
 TEST(DecodeArticle, ShowsTextPartsAndNamesTheOthers) {
