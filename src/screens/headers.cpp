@@ -321,9 +321,11 @@ bool hasEntriesNow(int slot) {
 }
 
 void showGroup(bool ask) {
+    // No group is left when the subscriptions screen deleted them all.
+    if (hv.currentGroup >= subscriptions.count()) endProcess(1, "", true);
     waitLoaded(hv.currentGroup);
     enterGroup(hv.currentGroup, ask);
-    if (hv.currentGroup >= subscriptions.count() || hv.group().empty()) endProcess(1, "", true);
+    if (hv.group().empty()) endProcess(1, "", true);
     hv.sameSubjectMode = false;
     hv.sameSubjectList.clear();
     hv.cursor = hv.top = 0;
