@@ -9,6 +9,7 @@
 
 #include "fuzz_support.h"
 #include "loader/loader.h"
+#include "mime/mime.h"
 
 namespace {
 

@@ -61,13 +61,14 @@ std::string authorName(std::string_view from) {
     if (angle != std::string_view::npos) {
         std::string name(trim(unquote(trim(from.substr(0, angle)))));
         if (!name.empty()) return decoded(name);
-        return std::string(trim(from.substr(angle + 1, from.size() - angle - 2)));
+        return decoded(trim(from.substr(angle + 1, from.size() - angle - 2)));
     }
     size_t open = from.find('(');
     if (open != std::string_view::npos && from.back() == ')') {
         std::string_view comment = trim(from.substr(open + 1, from.size() - open - 2));
         if (!comment.empty()) return decoded(comment);
-        return std::string(trim(from.substr(0, open)));
+        return decoded(trim(from.substr(0, open)));
     }
-    return std::string(from);
+    // Decoded even without a name: what the screen shows is always UTF-8.
+    return decoded(from);
 }

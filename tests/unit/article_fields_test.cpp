@@ -32,6 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AuthorCase{"j@m.de (=?ISO-8859-1?Q?J=FCrgen?=)", "Jürgen"},
                       AuthorCase{"J\xFCrgen <j@m.de>", "Jürgen"},
                       AuthorCase{"broken <unterminated", "broken <unterminated"},
+                      AuthorCase{"<j\xFC@m.de>", "jü@m.de"}, AuthorCase{"j\xFC@m.de", "jü@m.de"},
                       AuthorCase{"", ""}));
 
 struct DateCase {
