@@ -20,13 +20,14 @@ if [ -z "${VELK_OLD_BINARY:-}" ] && git rev-parse --git-dir >/dev/null 2>&1; the
     cmake --build "$old/build" -j"$(nproc)" --target velk
     export VELK_OLD_BINARY="$PWD/$old/build/src/velk"
 fi
-cmake --build build-bench -j"$(nproc)" --target loader_bench memory_bench overview_bench catalogue_bench headers_bench decode_bench read_ranges_bench
+cmake --build build-bench -j"$(nproc)" --target loader_bench memory_bench overview_bench catalogue_bench headers_bench decode_bench read_ranges_bench threads_bench
 build-bench/bench/loader_bench 200 100
 build-bench/bench/memory_bench 1000000
 build-bench/bench/overview_bench 5
 build-bench/bench/headers_bench 100000
 build-bench/bench/read_ranges_bench 200000 80000
 build-bench/bench/decode_bench 100000
+build-bench/bench/threads_bench 9
 # The same comparison in instructions, which a busy machine does not blur.
 if command -v valgrind >/dev/null; then
     count() {
