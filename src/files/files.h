@@ -76,3 +76,59 @@ bool replaceSubscriptionFile(std::string_view text);
 // its other lines; false when it could not be written.
 std::optional<bool> viewOption(std::string_view name);
 bool setViewOption(std::string_view name, bool on);
+
+// A wildmat (RFC 3977): patterns separated by commas, `*`, `?`, `[...]`
+// and `\` in each, a leading `!` excluding; the last pattern that matches
+// decides.
+bool wildmatMatches(std::string_view wildmat, std::string_view text);
+
+// Score rules from news.score: `[wildmat]` starts a section of rules for
+// the groups it names (rules before any section hold for all groups);
+// `SCORE HEADER: PATTERN` is a rule, PATTERN a case-insensitive substring
+// or a regular expression between slashes; `#` starts a comment line.
+enum class ScoreHeader { subject, from, messageId, references };
+struct ScoreRule;
+struct ScoreProblem {
+    int line;
+    std::string why;
+};
+struct ScoreRules {
+    std::vector<ScoreRule> rules;
+    // Malformed lines, each ignored.
+    std::vector<ScoreProblem> problems;
+    ScoreRules();
+    ~ScoreRules();
+    ScoreRules(ScoreRules&&) noexcept;
+    ScoreRules& operator=(ScoreRules&&) noexcept;
+    bool empty() const;
+    size_t count() const;
+};
+ScoreRules parseScoreRules(std::string_view text);
+// news.score in the ETC directory; a missing file holds no rules.
+ScoreRules readScoreFile();
+// "news.score line 3: ..." for each problem.
+std::string scoreProblemText(const ScoreProblem& p);
+
+// The header texts a rule may look at; the author counts as From too.
+struct ScoredArticle {
+    std::string_view subject, from, author, messageId, references;
+};
+// The rules of the file that hold for one group, looked up once per group.
+class GroupScorer {
+  public:
+    GroupScorer(const ScoreRules& rules, std::string_view group);
+    bool empty() const { return rules_.empty(); }
+    // The sum of the scores of the rules that match.
+    long score(const ScoredArticle& a) const;
+
+  private:
+    std::vector<const ScoreRule*> rules_;
+    mutable std::string buffer_;
+};
+
+// Appends a rule (after a section line for `group`, "*" for all groups)
+// to news.score: the only change velk makes to the file. The pattern is
+// written so that it reads back as the same literal text. False when the
+// file could not be written.
+bool appendScoreRule(std::string_view group, long score, ScoreHeader header,
+                     std::string_view literal);
