@@ -109,6 +109,11 @@ int main(int argc, char** argv) {
     }
     if (!skipNewGroupCheck) checkNewGroups();
 
+    // Malformed rules are said now and again after the end, where they
+    // stay readable.
+    std::string scoreReport = loadScoreRules();
+    print(scoreReport);
+    keepAfterExit(scoreReport);
     print("Getting messages headers...Please be patient\n\n");
     startLoading();
     runHeadersScreen();

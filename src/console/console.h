@@ -169,6 +169,9 @@ std::wstring displayText(std::string_view bytes, int columns);
 // invalid byte (and, outside a UTF-8 locale, every 8-bit byte) as "?".
 std::string terminalSafe(std::string_view bytes);
 
+// Whether the locale's characters are UTF-8: else only ASCII is drawn.
+bool utf8Locale();
+
 // The display columns of UTF-8 text (an invalid byte counts one).
 int displayWidth(std::string_view utf8);
 // The longest start of the text that fits in the columns, never a

@@ -5,10 +5,6 @@
 
 #include "console/console.h"
 
-namespace {
-
-constexpr wchar_t replacement = 0xFFFD;
-
 bool utf8Locale() {
     static const bool yes = [] {
         const char* codeset = nl_langinfo(CODESET);
@@ -17,6 +13,10 @@ bool utf8Locale() {
     }();
     return yes;
 }
+
+namespace {
+
+constexpr wchar_t replacement = 0xFFFD;
 
 // One UTF-8 character at `s`; its length, or 0 when the bytes are invalid.
 size_t decodeUtf8(std::string_view s, char32_t& out) {

@@ -90,6 +90,14 @@ void ArticleList::append(const ArticleList& more) {
     }
 }
 
+void ArticleList::reorder(const std::vector<std::uint32_t>& order) {
+    std::vector<HeaderEntry> moved;
+    moved.reserve(entries_.size());
+    for (std::uint32_t i : order)
+        moved.push_back(entries_[i]);
+    entries_ = std::move(moved);
+}
+
 void ArticleList::reverse() {
     std::reverse(entries_.begin(), entries_.end());
 }

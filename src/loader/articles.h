@@ -32,6 +32,7 @@ struct HeaderEntry {
     std::uint32_t lines = 0;
     std::uint32_t bytes = 0;
     bool read = false;
+    bool highlighted = false; // its score is above zero
 };
 
 // One line of a group's overview, its fields as the server sent them.
@@ -72,7 +73,11 @@ class ArticleList {
     }
     // Adds the entries of another list after these, their texts with them.
     void append(const ArticleList& more);
+    // The entries in the order of the positions given (each one once).
+    void reorder(const std::vector<std::uint32_t>& order);
     void erase(size_t i) { entries_.erase(entries_.begin() + static_cast<long>(i)); }
+    // Takes out every entry the predicate holds for, in one pass.
+    template <typename Pred> void eraseIf(Pred pred) { std::erase_if(entries_, pred); }
     void reverse();
     void clear();
     // Gives back what growing left unused.

@@ -17,6 +17,7 @@ void takeLoad(Subscription& s, GroupLoad&& load) {
     s.headers = std::move(load.articles);
     for (size_t i = 0; i < s.headers.size(); ++i)
         if (!s.headers[i].read) s.headers[i].read = isRead(s.readRanges, s.headers[i].number);
+    scoreList(s.name, s.headers, s.readRanges);
     s.groupCode = load.code;
     s.lastNumber = lastNamed(load);
     s.loaded = true;
@@ -36,6 +37,7 @@ void refreshGroup(int slot) {
     // What was found is what entering the group next would ask for; when
     // nothing was, the next look asks again.
     s.fresh = !load.articles.empty();
+    scoreList(s.name, load.articles, s.readRanges);
     s.headers.append(load.articles);
     s.lastNumber = std::max(s.lastNumber, lastNamed(load));
     s.groupCode = load.code;

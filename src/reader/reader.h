@@ -84,6 +84,19 @@ void refreshGroup(int slot);
 // numbering and is ignored.
 void markCrosspostsRead(std::string_view xref, std::string_view group, ArticleNumber number);
 
+// Reads news.score into the reader's rules, which every list gets as it
+// arrives: an article scored below zero is marked read and taken out of
+// the list, one above zero is highlighted. The text says what was wrong
+// with the file, a line for each malformed line ("" when nothing was).
+std::string loadScoreRules();
+// What the first reading of the file reported, once: the screen shows it.
+std::string takeScoreReport();
+// Appends a rule to news.score (the only way velk changes it) for the
+// slot's group or all groups, then applies the file again to every list
+// loaded; false when the file could not be written.
+bool addScoreRule(int slot, bool allGroups, long score, ScoreHeader header,
+                  std::string_view literal);
+
 // Ending the process goes through the app: the one way out.
 using ExitRoutine = void (*)(int status, const std::string& message, bool save);
 void setExitRoutine(ExitRoutine routine);

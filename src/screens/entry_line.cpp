@@ -1,5 +1,5 @@
 // The line an entry shows on the headers screen: its number, the read
-// mark and the subject; with the columns on, the author, the line count
+// mark, the thread marks and the subject; with the columns on, the author, the line count
 // and, where the terminal is wide enough, the date beside it.
 #include <ctime>
 
@@ -19,9 +19,11 @@ constexpr int dateWidth = 10;
 // Below this the subject would have no room left beside the columns.
 constexpr int narrowestSubject = 12;
 
-std::string subjectPart(const ArticleList& list, const HeaderEntry& e, int columns) {
+std::string subjectPart(const ArticleList& list, const HeaderEntry& e, std::string_view marks,
+                        int columns) {
     std::string line = std::to_string(e.number);
     line += e.read ? readMark : ' ';
+    line += marks;
     std::string_view subject = list.decodedSubject(e);
     size_t room = static_cast<size_t>(columns);
     // No text is wider than it has bytes: a short one needs no measuring.
@@ -73,7 +75,7 @@ bool toggleColumns() {
     return setViewOption("columns", *chosen);
 }
 
-std::string entryLine(const ArticleList& list, const HeaderEntry& e) {
+std::string entryLine(const ArticleList& list, const HeaderEntry& e, std::string_view marks) {
     int columns = screenWidth() - 1;
     bool dated = columns >= 119;
     int author = authorWidth(columns);
@@ -82,8 +84,8 @@ std::string entryLine(const ArticleList& list, const HeaderEntry& e) {
     // subject keeps the whole line.
     bool described = e.from.length > 0 || e.lines > 0 || e.date != 0;
     if (!described || !columnsShown() || columns - right < narrowestSubject)
-        return subjectPart(list, e, columns);
-    std::string line = padColumns(subjectPart(list, e, columns - right), columns - right);
+        return subjectPart(list, e, marks, columns);
+    std::string line = padColumns(subjectPart(list, e, marks, columns - right), columns - right);
     line += "  " + padColumns(list.author(e), author) + " " + lineCount(list.lines(e));
     if (dated) line += "  " + dayOf(list.date(e));
     return line;

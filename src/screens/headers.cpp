@@ -39,16 +39,24 @@ void writeCurrField() {
             displayWidth(std::string_view(hv.statusLine).substr(0, hv.currField)), statusColor);
 }
 
+// More lines than the terminal has rows go on a page of their own.
 void showHeadersHelp() {
-    clearScreen(plainColor);
-    int row = 0;
     std::span<const HelpLine> lines = helpLines(HelpScreen::headers);
-    for (const HelpLine& line : lines) {
-        if (*line.alternate) writeAt(std::string("or ") + line.alternate, row, 62, statusColor);
-        writeAt(line.text, row++, 0, statusColor);
+    auto perPage = static_cast<size_t>(screenRows - 1);
+    for (size_t first = 0; first < lines.size(); first += perPage) {
+        clearScreen(plainColor);
+        std::span<const HelpLine> page =
+            lines.subspan(first, std::min(perPage, lines.size() - first));
+        int row = 0;
+        for (const HelpLine& line : page) {
+            if (*line.alternate) writeAt(std::string("or ") + line.alternate, row, 62, statusColor);
+            writeAt(line.text, row++, 0, statusColor);
+        }
+        bool more = first + perPage < lines.size();
+        writeAt(more ? "Press any Key for more." : "Press any Key to return.",
+                std::min(helpReturnRow(page.size()), screenRows - 1), 0, cursorColor);
+        waitForKey();
     }
-    writeAt("Press any Key to return.", helpReturnRow(lines.size()), 0, cursorColor);
-    waitForKey();
     drawHeaders();
 }
 
@@ -295,6 +303,16 @@ int dispatch(const Key& k) {
         return catchUpQuestion();
     else if (k.is('a'))
         switchColumns();
+    else if (k.is('t'))
+        toggleThreadView();
+    else if (k.is('z'))
+        toggleCollapsed();
+    else if (k.is('T'))
+        markThreadRead();
+    else if (k.is('N'))
+        nextUnreadThread() ? drawHeaders() : refuse();
+    else if (k.is('K'))
+        return addScoreRuleDialogue();
     else if (k.is('Q') || k.is('q'))
         return quitQuestion();
     return keepLooping;
@@ -328,6 +346,10 @@ void showGroup(bool ask) {
     if (hv.group().empty()) endProcess(1, "", true);
     hv.sameSubjectMode = false;
     hv.sameSubjectList.clear();
+    hv.collapsedRoots.clear();
+    hv.threadsSorted = false;
+    hv.cursor = hv.top = 0;
+    if (hv.threadMode) buildThreadView();
     hv.cursor = hv.top = 0;
     drawHeaders();
 }
@@ -396,14 +418,16 @@ void endScreen(const char* message) {
 } // namespace
 
 int HeadersView::entryCount() const {
-    return static_cast<int>(
-        sameSubjectMode ? sameSubjectList.size()
-                        : subscriptions.slots[static_cast<size_t>(currentGroup)].headers.size());
+    if (sameSubjectMode) return static_cast<int>(sameSubjectList.size());
+    if (threadMode) return static_cast<int>(shownRows.size());
+    return static_cast<int>(subscriptions.slots[static_cast<size_t>(currentGroup)].headers.size());
 }
 
 size_t HeadersView::groupIndex(int index) const {
-    return sameSubjectMode ? sameSubjectList[static_cast<size_t>(index)]
-                           : static_cast<size_t>(index);
+    auto i = static_cast<size_t>(index);
+    if (sameSubjectMode) return sameSubjectList[i];
+    if (threadMode) return threadRows[shownRows[i]].article;
+    return i;
 }
 
 HeaderEntry& HeadersView::entry(int index) {
@@ -441,8 +465,11 @@ ListView& headersList() {
     static ListView list(hv,
                          {[] { return hv.entryCount(); },
                           [](int index, int row, bool cursor) {
-                              writeAt(entryLine(hv.group(), hv.entry(index)), row, 0,
-                                      cursor ? cursorColor : textColor);
+                              const HeaderEntry& e = hv.entry(index);
+                              unsigned char normal = e.highlighted ? markedColor : textColor;
+                              unsigned char bar = e.highlighted ? markedCursorColor : cursorColor;
+                              writeAt(entryLine(hv.group(), e, threadMarks(index)), row, 0,
+                                      cursor ? bar : normal);
                           },
                           drawHeaderFrame,
                           [] {
@@ -460,10 +487,12 @@ void drawHeaders() {
 
 // In the same-subject list the entry leaves that list only.
 bool removeCursorEntry() {
-    if (hv.sameSubjectMode)
+    if (hv.sameSubjectMode) {
         hv.sameSubjectList.erase(hv.sameSubjectList.begin() + hv.cursor);
-    else
-        hv.group().erase(static_cast<size_t>(hv.cursor));
+    } else {
+        hv.group().erase(hv.groupIndex(hv.cursor));
+        if (hv.threadMode) buildThreadView();
+    }
     int n = hv.entryCount();
     if (n == 0) return false;
     if (hv.cursor >= n) {
@@ -517,10 +546,16 @@ void runHeadersScreen() {
     bool ask = startInSubscriptions;
     if (!(startInSubscriptions ? chooseInSubscriptions() : chooseFirstGroup())) return;
     hideCursor();
+    hv.threadMode = viewOption("threads").value_or(false);
     bool openFirst = false, noneLeft = false;
+    std::string scoreReport = takeScoreReport();
     for (;;) {
         showGroup(std::exchange(ask, true));
         if (noneLeft) showNotice("No more unread articles");
+        if (!scoreReport.empty()) {
+            showNotice(scoreReport.substr(0, scoreReport.find('\n')));
+            scoreReport.clear();
+        }
         int r = openFirst ? readFirstUnread() : keepLooping;
         openFirst = noneLeft = false;
         if (r == keepLooping) r = headersKeyLoop();

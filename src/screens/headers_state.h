@@ -7,6 +7,7 @@
 
 #include "reader/reader.h"
 #include "screens/list_view.h"
+#include "threads/threads.h"
 
 constexpr char readMark = '\xFE';
 
@@ -18,6 +19,13 @@ struct HeadersView : ListPosition {
     // Positions in the group's list of the entries with the same subject.
     std::vector<size_t> sameSubjectList;
     ListPosition savedView;
+    // The thread view: the group's entries as threads, and the rows shown
+    // (a collapsed thread shows its first row only).
+    bool threadMode = false;
+    std::vector<ThreadRow> threadRows;
+    std::vector<std::uint32_t> shownRows;
+    std::vector<ArticleNumber> collapsedRoots; // sorted
+    bool threadsSorted = false;                // by subject (Shift-F10)
 
     ArticleList& group() { return subscriptions[currentGroup].headers; }
     int entryCount() const;
@@ -45,11 +53,12 @@ enum LoopResult {
     keepLooping = 1000
 };
 
-// The line an entry shows: its number, a blank or the read mark, and the
-// decoded subject, cut a column short of the screen's width; with the
+// The line an entry shows: its number, a blank or the read mark, the
+// thread marks and the decoded subject, cut a column short of the
+// screen's width; with the
 // columns shown, the author and the line count after the subject, and the
 // day on terminals of 120 columns or more.
-std::string entryLine(const ArticleList& list, const HeaderEntry& e);
+std::string entryLine(const ArticleList& list, const HeaderEntry& e, std::string_view marks = {});
 // Whether the columns show: the user's choice, else on terminals wider
 // than 80 columns.
 bool columnsShown();
@@ -78,6 +87,24 @@ long repeatArticleSearch();
 bool loadingCheck();
 void sortShownBySubject();
 
+// K: a score rule for the author or the subject under the bar, asked for
+// in line mode; the list is scored again (a loop result).
+int addScoreRuleDialogue();
+
+// The thread view (threads.h builds it from the group's entries).
+// Rebuilt whenever the group's list changed; the cursor stays on the
+// article it was on where that is still shown.
+void buildThreadView();
+void toggleThreadView();
+void toggleCollapsed();
+// The cursor's thread marked read, then on to the next unread thread.
+void markThreadRead();
+// The first unread article of the next thread with one; false when none.
+bool nextUnreadThread();
+// The tree in front of a subject in the thread view ("" outside it), and
+// the unread count of a collapsed thread.
+std::string threadMarks(int index);
+
 // The first position from `from` on whose number and whole decoded
 // subject, upper-cased in one reused buffer, hold the pattern; -1 when none.
 int findUpperCase(int from, const std::string& pattern);
@@ -85,5 +112,12 @@ int findUpperCase(int from, const std::string& pattern);
 // The subject without one leading "re:" and the blanks after it.
 std::string_view subjectKey(std::string_view subject);
 // Ascending by subject key without regard to case; equal keys keep their
-// order. The entries move, their texts do not.
+// order, and a reply whose parent is in the list comes right after it.
+// The entries move, their texts do not.
 void sortBySubject(ArticleList& list);
+// Whole threads ordered by their first article's subject key; equal keys
+// by the first article's place in the list, or the thread's place.
+std::vector<ThreadRow> threadsBySubject(const ArticleList& list, const std::vector<ThreadRow>& rows,
+                                        bool tieByListPosition);
+// What threading needs of each entry of a list.
+std::vector<ThreadArticle> threadArticles(const ArticleList& list);

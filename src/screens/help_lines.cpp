@@ -29,6 +29,11 @@ const HelpLine headersHelp[] = {
     {"Tab - Read the next unread article, in this group or the next.", ""},
     {"c - Catch up: mark the whole group read (asks first).       ", ""},
     {"a - Author, lines and date columns beside the subject, or not.", ""},
+    {"t - Thread view on or off.                                  ", ""},
+    {"z - Collapse the thread under the cursor, or open it.       ", ""},
+    {"T - Mark the thread read and go to the next unread thread.  ", ""},
+    {"N - Go to the next thread with unread articles.             ", ""},
+    {"K - Add a score rule for the author or the subject.         ", ""},
 };
 
 const HelpLine viewerHelp[] = {

@@ -46,11 +46,11 @@ class Builder {
     explicit Builder(const std::vector<ThreadArticle>& articles)
         : a_(articles), parent_(articles.size(), none) {}
 
-    std::vector<ThreadRow> build() {
+    std::vector<ThreadRow> build(bool bySubject) {
         indexIds();
         findParents();
         breakCycles();
-        joinBySubject();
+        if (bySubject) joinBySubject();
         return rows();
     }
 
@@ -188,6 +188,7 @@ class Builder {
 
 } // namespace
 
-std::vector<ThreadRow> buildThreads(const std::vector<ThreadArticle>& articles) {
-    return Builder(articles).build();
+std::vector<ThreadRow> buildThreads(const std::vector<ThreadArticle>& articles,
+                                    bool joinBySubject) {
+    return Builder(articles).build(joinBySubject);
 }

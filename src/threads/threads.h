@@ -33,9 +33,10 @@ constexpr std::uint32_t noParent = 0xFFFFFFFFu;
 // and replies under their parents by number. An article's parent is the
 // newest article of its References present in the input; an article whose
 // parents are all absent joins the thread of the same subject ("Re:" and
-// its variants aside). Duplicate Message-IDs and reference cycles neither
-// loop nor lose an article.
-std::vector<ThreadRow> buildThreads(const std::vector<ThreadArticle>& articles);
+// its variants aside) unless `joinBySubject` is false. Duplicate
+// Message-IDs and reference cycles neither loop nor lose an article.
+std::vector<ThreadRow> buildThreads(const std::vector<ThreadArticle>& articles,
+                                    bool joinBySubject = true);
 
 // The subject without its reply prefixes ("Re:", "RE:", "Re[2]:", "Re^2:",
 // "Aw:", repeated) and the blanks around them.

@@ -179,7 +179,11 @@ TEST(LoaderFake, HelpScreensShowTheirKeysAndReturn) {
     EXPECT_EQ(t.row(17), withAlternate("F6 - Post a new article to this group.", "or 6"))
         << "keys the classic lines leave out follow them";
     EXPECT_EQ(t.row(18), "Q - Quit (asks first).");
-    EXPECT_EQ(t.row(23), "Press any Key to return.") << "below the longer help";
+    // A help longer than the terminal goes on over a second page.
+    EXPECT_TRUE(s.showText("Press any Key for more.")) << t.screen();
+    s.press(Key::Space);
+    ASSERT_TRUE(s.showText("K - Add a score rule for the author or the subject.")) << t.screen();
+    EXPECT_EQ(t.row(20), "Press any Key to return.");
     s.press(Key::Space);
     ASSERT_TRUE(s.show(1, "1 only")) << t.screen();
     s.press(Key::F10);
