@@ -10,9 +10,8 @@ ScoreRules rules;
 std::string startReport;
 
 ScoredArticle scored(const ArticleList& list, const HeaderEntry& e) {
-    ScoredArticle a;
-    a.subject = list.decodedSubject(e);
-    return a;
+    return {list.decodedSubject(e), list.from(e), list.author(e), list.messageId(e),
+            list.references(e)};
 }
 
 } // namespace

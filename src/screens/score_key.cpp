@@ -18,10 +18,6 @@ std::string_view fromAddress(std::string_view from) {
     return from.substr(0, blank);
 }
 
-std::string_view authorOf(const ArticleList&, const HeaderEntry&) {
-    return {};
-}
-
 bool askScore(long& score) {
     std::string answer = readPattern("\nScore (below zero hides, above zero highlights) ? ", 8);
     char* end = nullptr;
@@ -35,7 +31,7 @@ std::string ruleText(bool author, ScoreHeader& header) {
     const HeaderEntry& e = hv.cursorEntry();
     header = author ? ScoreHeader::from : ScoreHeader::subject;
     std::string_view text = threadSubject(list.decodedSubject(e));
-    if (author) text = fromAddress(authorOf(list, e));
+    if (author) text = fromAddress(list.from(e));
     return std::string(text);
 }
 

@@ -54,7 +54,8 @@ std::vector<ThreadArticle> threadArticles(const ArticleList& list) {
     std::vector<ThreadArticle> in;
     in.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i)
-        in.push_back({list[i].number, {}, {}, list.decodedSubject(list[i])});
+        in.push_back({list[i].number, list.messageId(list[i]), list.references(list[i]),
+                      list.decodedSubject(list[i])});
     return in;
 }
 
