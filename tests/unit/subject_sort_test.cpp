@@ -61,6 +61,30 @@ TEST(SortBySubject, SubjectsAlikeInTheirFirst79ColumnsSortByTheRest) {
               (std::vector<std::string>{"2 " + common + "a", "1 " + common + "b"}));
 }
 
+// A reply that reached the server before the article it answers (or
+// whose subject sorts before it) still comes right after that article.
+TEST(SortBySubject, RepliesFollowTheArticleTheyAnswer) {
+    ArticleList list;
+    auto add = [&list](ArticleNumber n, const char* subject, const char* id, const char* refs) {
+        Overview o;
+        o.number = n;
+        o.subject = subject;
+        o.messageId = id;
+        o.references = refs;
+        list.add(o, false);
+    };
+    add(1, "Re: beta", "<r1@x>", "<b3@x>");
+    add(2, "Alpha", "<a2@x>", "");
+    add(3, "beta", "<b3@x>", "");
+    add(4, "Aardvarks (was: beta)", "<r4@x>", "<b3@x> <r1@x>");
+    add(5, "Re: beta", "<r5@x>", "<gone@x>");
+    sortBySubject(list);
+    std::vector<ArticleNumber> order;
+    for (size_t i = 0; i < list.size(); ++i)
+        order.push_back(list[i].number);
+    EXPECT_EQ(order, (std::vector<ArticleNumber>{2, 3, 1, 4, 5}));
+}
+
 TEST(SortBySubject, OneEntryAndNoneStayAsTheyAre) {
     EXPECT_EQ(sorted({"7 only"}), std::vector<std::string>{"7 only"});
     EXPECT_TRUE(sorted({}).empty());
