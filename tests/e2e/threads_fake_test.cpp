@@ -50,7 +50,7 @@ TEST_F(ThreadsFake, SubjectsMakeTheThreadsWithoutAnOverview) {
               (std::vector<std::string>{"1 Spouts", "3 ├─Re: Spouts", "5 └─RE: Re: Spouts",
                                         "2 Lids", "4 ├─Re: Lids", "6 └─Aw: Lids", "7 Handles", ""}))
         << s.term().screen();
-    EXPECT_EQ(etc.read("news.view"), "threads\n");
+    EXPECT_EQ(etc.read("news.opt"), "threads on\n");
     // F9 from the thread view: the articles of the subject as F9 always
     // took them (one "Re:" aside), then back to the tree.
     s.press(Key::Down, 3);
@@ -69,12 +69,12 @@ TEST_F(ThreadsFake, SubjectsMakeTheThreadsWithoutAnOverview) {
     // Back to the plain list, which the sort leaves as it was.
     type(s, "t");
     EXPECT_EQ(s.term().row(1), "1 Spouts");
-    EXPECT_EQ(etc.read("news.view"), "list\n");
+    EXPECT_EQ(etc.read("news.opt"), "threads off\n");
     EXPECT_EQ(s.quit(), 0);
 }
 
 TEST_F(ThreadsFake, TreeIsAsciiOutsideUtf8) {
-    etc.write("news.view", "threads\n");
+    etc.write("news.opt", "threads on\n");
     session =
         std::make_unique<e2e::Session>(etc, std::vector<std::string>{server.address(), "-n"},
                                        testsupport::Terminal::Env{{"LANG", "C"}, {"LC_ALL", "C"}});
@@ -89,7 +89,7 @@ TEST_F(ThreadsFake, TreeIsAsciiOutsideUtf8) {
 TEST_F(ThreadsFake, NextUnreadThreadSkipsReadThreadsAndBeepsAtTheEnd) {
     etc.write("news.grp", "g.threads 2 2 4 4 6 6\n");
     server.on({.prefix = "GROUP", .reply = "211 7 1 7 g.threads\r\n"});
-    etc.write("news.view", "threads\n");
+    etc.write("news.opt", "threads on\n");
     session = std::make_unique<e2e::Session>(etc, std::vector<std::string>{server.address(), "-n"});
     auto& s = *session;
     ASSERT_TRUE(s.show(1, "1 Spouts")) << s.term().screen();
