@@ -67,16 +67,17 @@ void ArticleList::add(const Overview& o, bool read) {
     entries_.push_back(e);
 }
 
-void ArticleList::sortByNumber() {
+bool ArticleList::sortByNumber() {
     auto byNumber = [](const HeaderEntry& a, const HeaderEntry& b) { return a.number < b.number; };
     auto notAscending = [](const HeaderEntry& a, const HeaderEntry& b) {
         return a.number >= b.number;
     };
     if (std::adjacent_find(entries_.begin(), entries_.end(), notAscending) == entries_.end())
-        return;
+        return false;
     std::stable_sort(entries_.begin(), entries_.end(), byNumber);
     auto same = [](const HeaderEntry& a, const HeaderEntry& b) { return a.number == b.number; };
     entries_.erase(std::unique(entries_.begin(), entries_.end(), same), entries_.end());
+    return true;
 }
 
 void ArticleList::append(const ArticleList& more) {

@@ -65,8 +65,9 @@ class ArticleList {
     std::time_t date(const HeaderEntry& e) const { return static_cast<std::time_t>(e.date); }
     std::uint32_t lines(const HeaderEntry& e) const { return e.lines; }
     std::uint32_t bytes(const HeaderEntry& e) const { return e.bytes; }
-    // Keeps the entries whose numbers ascend, each number once.
-    void sortByNumber();
+    // Keeps the entries whose numbers ascend, each number once; true when
+    // that moved or dropped any.
+    bool sortByNumber();
     // Reorders the entries (stable); their texts stay where they are.
     template <typename Less> void sortBy(Less less) {
         std::stable_sort(entries_.begin(), entries_.end(), less);

@@ -10,6 +10,9 @@ namespace {
 // After this many missing articles in a row the HEAD walk gives up: a
 // range of 2^31 numbers is never walked one command at a time.
 constexpr ArticleNumber headMissLimit = 1000;
+// The first portion of a list handed over as it comes: more than a
+// screenful of subject lines, small enough to arrive at once.
+constexpr size_t firstPortionBytes = 16384;
 
 bool ok(const Connection& c) {
     return c.error == NetError::none;
@@ -28,6 +31,7 @@ struct Builder {
     const GroupRequest& request;
     GroupLoad& out;
     ArticleNumber first = 0, last = 0, from = 0;
+    const PortionSink* sink = nullptr;
 
     // A reply asked from further back (the pipelined loader asks before it
     // knows GROUP's range) lists exactly what the range holds.
@@ -52,7 +56,8 @@ struct Builder {
             std::min(last - first, std::numeric_limits<ArticleNumber>::max() - 1) + 1;
         std::vector<ArticleNumber> listed;
         do {
-            readTextResponse(c, block);
+            bool early = sink && listed.empty();
+            readTextResponse(c, block, early ? firstPortionBytes : textBlockCap);
             forEachLine(block, [&](std::string_view line) {
                 Overview o;
                 bool parsed = format ? parseOverviewLine(line, *format, o)
@@ -67,9 +72,16 @@ struct Builder {
                 closeConnection(c);
                 break;
             }
+            if (sink && c.responseTruncated && ok(c) && !out.articles.empty()) handOver();
         } while (c.responseTruncated && ok(c));
         out.articles.sortByNumber();
         markGone(listed);
+    }
+
+    void handOver() {
+        (*sink)(std::move(out.articles), !out.continued);
+        out.articles = ArticleList();
+        out.continued = true;
     }
 
     // Numbers missing between two listed articles are gone from the
@@ -139,11 +151,11 @@ ArticleNumber subjectsFromStart(const GroupRequest& request) {
 }
 
 bool takeHeaders(Connection& c, const GroupRequest& request, const GroupRange& range, int code,
-                 GroupLoad& out) {
+                 GroupLoad& out, const PortionSink* sink) {
     // Only these replies announce a block; anything else (a refusal, or a
     // reply that makes no sense here) has none to wait for.
     if (code != 221 && code != 224 && code != 225) return ok(c);
-    Builder b{c, request, out, range.first, range.last, range.from};
+    Builder b{c, request, out, range.first, range.last, range.from, sink};
     b.byBlock(code == 224 ? &overviewSupport(c).format : nullptr);
     return false;
 }

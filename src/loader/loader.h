@@ -29,7 +29,14 @@ struct GroupLoad {
     ArticleList articles;
     // Numbers between two listed articles, gone from the server: read.
     std::vector<ReadRange> gone;
+    // The list's first portions were handed over as they came: these
+    // articles follow them.
+    bool continued = false;
 };
+
+// Hands over the articles of a long reply received so far, so that the
+// list shows before its end; `first` starts the group's list afresh.
+using PortionSink = std::function<void(ArticleList&& portion, bool first)>;
 
 // GROUP, then the overview for the range the reply names (XHDR Subject
 // when the server has no overview, HEAD one by one when it has no XHDR
@@ -72,6 +79,8 @@ std::string subjectFromHead(std::string_view block);
 // error ends the thread after `failed` has been told.
 struct LoaderOutput {
     std::function<void(int slot, GroupLoad&& load)> loaded;
+    // A group's list in portions before its `loaded`; may be empty.
+    std::function<void(int slot, ArticleList&& portion, bool first)> grew;
     std::function<void(const std::string& why)> failed;
 };
 void startBackgroundLoader(std::vector<GroupRequest> groups, LoaderOutput output);

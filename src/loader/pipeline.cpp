@@ -92,7 +92,10 @@ class Pipeline {
             if (!ok(c_)) return Outcome::lost;
             return out.code == 480 || code == 480 ? Outcome::login : Outcome::complete;
         }
-        bool head = takeHeaders(c_, r, *range, code, out);
+        PortionSink sink = [this, slot](ArticleList&& portion, bool first) {
+            output_.grew(static_cast<int>(slot), std::move(portion), first);
+        };
+        bool head = takeHeaders(c_, r, *range, code, out, output_.grew ? &sink : nullptr);
         if (!ok(c_)) return Outcome::lost;
         out.articles.shrink();
         return head && headWanted(r, *range) ? Outcome::needsHead : Outcome::complete;

@@ -48,9 +48,10 @@ bool overviewRefused(HeaderSource source, int code);
 // Reads the block of the header command's reply, whose status code is
 // `code`, into the list: overview lines after 224, subjects after 221 or
 // 225. True when the reply has no block and the list is to be built by
-// HEAD instead.
+// HEAD instead. With a sink, the list is handed over in portions as the
+// reply comes.
 bool takeHeaders(Connection& c, const GroupRequest& request, const GroupRange& range, int code,
-                 GroupLoad& out);
+                 GroupLoad& out, const PortionSink* sink = nullptr);
 
 // Whether the HEAD walk would ask for anything: an unread number in range.
 bool headWanted(const GroupRequest& request, const GroupRange& range);

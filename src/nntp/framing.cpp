@@ -299,11 +299,11 @@ int readStatusLine(Connection& c, std::string& line) {
     return code;
 }
 
-size_t readTextResponse(Connection& c, std::string& block) {
+size_t readTextResponse(Connection& c, std::string& block, size_t cap) {
     block.clear();
     c.responseTruncated = false;
     size_t lineStart = 0;
-    while (block.size() < textBlockCap) {
+    while (block.size() < cap) {
         if (!fill(c)) {
             // What came is kept as a whole block; the caller sees the error.
             lostDuringBlock(c);

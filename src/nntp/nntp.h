@@ -128,7 +128,8 @@ int readStatusLine(Connection& c, std::string& line);
 // Reads one portion of a dot-terminated block into `block` as it came, the
 // terminating line included; sets responseTruncated when the portion was cut
 // at the cap (a ".\r\n" is then appended). Returns the bytes received.
-size_t readTextResponse(Connection& c, std::string& block);
+// A smaller `cap` hands the first lines of a long block over sooner.
+size_t readTextResponse(Connection& c, std::string& block, size_t cap = textBlockCap);
 
 // "GROUP name": sends it and reads the status line. A name too long for
 // one command is no group a server carries: 411 without asking.

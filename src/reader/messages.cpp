@@ -14,9 +14,10 @@
 namespace {
 
 struct Message {
-    enum Kind { loaded, exitRequest, loginWanted } kind = loaded;
+    enum Kind { loaded, portion, exitRequest, loginWanted } kind = loaded;
     int slot = 0;
-    std::string name; // the group the loader was asked for
+    bool first = false; // a portion that starts the list afresh
+    std::string name;   // the group the loader was asked for
     GroupLoad load;
     int status = 0;
     std::string text;
@@ -37,14 +38,37 @@ void post(Message&& m) {
     (void)!write(wakeFd, &one, sizeof one);
 }
 
+ListWatcher watcher = nullptr;
+
 // The loader's copy may be older than the table only by slots it was not
-// asked for: a slot is filled when it still holds the group asked for.
+// asked for: a slot is filled when it still holds the group asked for,
+// and is not built already. Portions grow the list; the end brings the
+// rest. A list begun afresh (the loader asked again after a lost
+// connection) or put in order at the end is a list replaced.
 void apply(Message& m) {
     if (m.slot >= subscriptions.count() || subscriptions[m.slot].name != m.name) return;
     Subscription& s = subscriptions[m.slot];
-    for (const ReadRange& r : m.load.gone)
-        markRead(s.readRanges, r.low, r.high);
-    takeLoad(s, std::move(m.load));
+    if (s.loaded) return;
+    bool replaced = s.growing && (m.kind == Message::portion ? m.first : !m.load.continued);
+    if (m.kind == Message::portion) {
+        if (replaced || !s.growing)
+            s.headers = std::move(m.load.articles);
+        else
+            s.headers.append(m.load.articles);
+        s.growing = true;
+    } else {
+        for (const ReadRange& r : m.load.gone)
+            markRead(s.readRanges, r.low, r.high);
+        if (s.growing && m.load.continued) {
+            s.headers.append(m.load.articles);
+            m.load.articles = std::move(s.headers);
+            replaced = m.load.articles.sortByNumber();
+        }
+        takeLoad(s, std::move(m.load));
+        s.headers.shrink();
+        s.growing = false;
+    }
+    if (watcher) watcher(m.slot, replaced);
 }
 
 std::vector<GroupRequest> snapshot() {
@@ -151,7 +175,7 @@ void takeMessages(bool idle) {
 
 void startLoading() {
     for (Subscription& s : subscriptions.slots)
-        s.loaded = false;
+        s.loaded = s.growing = false;
     std::vector<GroupRequest> groups = snapshot();
     LoaderOutput output;
     output.failed = [](const std::string& why) { requestExit(1, why); };
@@ -167,6 +191,15 @@ void startLoading() {
         m.load = std::move(load);
         post(std::move(m));
     };
+    output.grew = [names](int slot, ArticleList&& portion, bool first) {
+        Message m;
+        m.kind = Message::portion;
+        m.slot = slot;
+        m.first = first;
+        m.name = names[static_cast<size_t>(slot)];
+        m.load.articles = std::move(portion);
+        post(std::move(m));
+    };
     startBackgroundLoader(std::move(groups), std::move(output));
 }
 
@@ -180,6 +213,19 @@ void waitLoaded(int slot) {
         waitForMessages();
         takeMessages(true);
     }
+}
+
+void waitListed(int slot) {
+    takeMessages(true);
+    while (slot < subscriptions.count() && !subscriptions[slot].loaded &&
+           subscriptions[slot].headers.empty()) {
+        waitForMessages();
+        takeMessages(true);
+    }
+}
+
+void watchLists(ListWatcher w) {
+    watcher = w;
 }
 
 bool allGroupsLoaded() {

@@ -15,6 +15,8 @@ struct Subscription {
     std::vector<ReadRange> readRanges;
     ArticleList headers;
     bool loaded = false;
+    // The first portions of the loader's list are in, the rest to come.
+    bool growing = false;
     int groupCode = 0; // GROUP's reply when the list was built (411: not carried)
     // The last article GROUP named when the list was built or last grown:
     // what arrives later has higher numbers.
@@ -62,6 +64,13 @@ void startLoading();
 bool isLoaded(int slot);
 // Runs the event loop until the slot's list is ready.
 void waitLoaded(int slot);
+// Runs the event loop until the slot's list is ready or has its first
+// entries (the rest then comes while the list is shown).
+void waitListed(int slot);
+// Told on the user-interface thread when a slot's list grew, or was
+// `replaced` (built afresh or reordered: positions in it no longer hold).
+using ListWatcher = void (*)(int slot, bool replaced);
+void watchLists(ListWatcher watcher);
 // True when nothing is subscribed or the last slot's list is ready.
 bool allGroupsLoaded();
 

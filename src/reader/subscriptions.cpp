@@ -94,4 +94,5 @@ void buildHeaderList(int slot, bool printStatus) {
     if (printStatus && !load.statusLine.empty()) print(load.statusLine + "\n");
     takeLoad(s, std::move(load));
     s.fresh = true;
+    s.growing = false;
 }

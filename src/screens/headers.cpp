@@ -88,7 +88,8 @@ int openCursorArticle() {
         int result = viewArticle(subscriptions[hv.currentGroup].name, n);
         if (result != viewerUnavailable) {
             markRead(hv.currentGroup, n);
-            hv.cursorEntry().read = true;
+            // The list may have been replaced while the article was shown.
+            if (hv.cursorEntry().number == n) hv.cursorEntry().read = true;
             markCrosspostsRead(articleView.xref, subscriptions[hv.currentGroup].name, n);
         }
         if (result == viewerBack || result == viewerUnavailable) {
@@ -257,8 +258,17 @@ int catchUpQuestion() {
     return showNextUnreadGroup;
 }
 
+// The commands that look at the whole list, or rebuild it, wait for the
+// rest of a list still coming in.
+bool needsWholeList(const Key& k) {
+    return k.isScan(keys::f5) || (k.isScan(keys::f9) && !hv.sameSubjectMode) ||
+           k.isScan(keys::shiftF7) || k.isScan(keys::shiftF8) || k.isScan(keys::shiftF10) ||
+           k.isScan(keys::altS) || k.isScan(keys::altR) || k.is('c');
+}
+
 int dispatch(const Key& k) {
     if (headersList().move(k)) return keepLooping;
+    if (needsWholeList(k)) waitLoaded(hv.currentGroup);
     if (hv.sameSubjectMode && leavesSameSubject(k)) {
         leaveSameSubject();
         return keepLooping;
@@ -318,16 +328,37 @@ int dispatch(const Key& k) {
     return keepLooping;
 }
 
+// Whether the list is on the screen waiting for a key: only then does a
+// growing list draw itself.
+bool listShown = false;
+
 int headersKeyLoop() {
     for (;;) {
         touchServer(subscriptions.count() > 0 ? subscriptions[0].name : "");
-        int r = dispatch(withAlternates(readKey(), alternates));
+        listShown = true;
+        Key k = readKey();
+        listShown = false;
+        int r = dispatch(withAlternates(k, alternates));
         if (r != keepLooping) return r;
     }
 }
 
+// The group shown grows while its subjects come in: the bar stays on its
+// entry, and the rows and the status line's numbers follow the list.
+void followList(int slot, bool replaced) {
+    if (slot != hv.currentGroup) return;
+    if (replaced) {
+        hv.sameSubjectMode = false;
+        hv.sameSubjectList.clear();
+        hv.cursor = hv.top = 0;
+    }
+    if (!listShown) return;
+    drawHeaders();
+    flushScreen();
+}
+
 bool hasEntries(int slot) {
-    waitLoaded(slot);
+    waitListed(slot);
     return !subscriptions[slot].headers.empty();
 }
 
@@ -341,7 +372,7 @@ bool hasEntriesNow(int slot) {
 void showGroup(bool ask) {
     // No group is left when the subscriptions screen deleted them all.
     if (hv.currentGroup >= subscriptions.count()) endProcess(1, "", true);
-    waitLoaded(hv.currentGroup);
+    waitListed(hv.currentGroup);
     enterGroup(hv.currentGroup, ask);
     if (hv.group().empty()) endProcess(1, "", true);
     hv.sameSubjectMode = false;
@@ -541,6 +572,7 @@ bool chooseInSubscriptions() {
 } // namespace
 
 void runHeadersScreen() {
+    watchLists(followList);
     // The first group's list has just come in, unless the user chose the
     // group on the subscriptions screen.
     bool ask = startInSubscriptions;

@@ -156,6 +156,64 @@ TEST(LoaderFake, SubjectsBeyondTheBlockCapAllBecomeEntries) {
     EXPECT_EQ(etc.read("news.grp"), "g.big\n") << "no article seemed to vanish at a portion's edge";
 }
 
+// A long group's first screen shows while the rest of its subjects is on
+// its way, and the list grows under the bar: its place, the status line's
+// numbers and the keys hold.
+TEST(LoaderFake, LongGroupShowsItsFirstScreenWhileTheRestComes) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 3000; ++i)
+        lines.push_back(std::to_string(i) + " Subject number " + std::to_string(i));
+    FakeNntp server;
+    server.on({.prefix = "GROUP", .reply = "211 3000 1 3000 g.long\r\n"});
+    server.on({.prefix = "XHDR",
+               .reply = FakeNntp::block("221 subjects", lines),
+               .splitAt = {30000},
+               .splitDelayMs = 5000});
+    e2e::TempDir etc;
+    etc.write("news.grp", "g.long\n");
+    e2e::Session s(etc, {server.address(), "-n"});
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(1, "1 Subject number 1")) << t.screen();
+    EXPECT_EQ(t.row(0).find("msgs=3000"), std::string::npos)
+        << "shown before the rest of the list came: " << t.row(0);
+    s.press(Key::Down, 2);
+    ASSERT_TRUE(s.showText("curr=3")) << t.screen();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus("g.long", 3000, 3))) << t.screen();
+    s.press(Key::Down);
+    EXPECT_TRUE(s.show(0, e2e::headersStatus("g.long", 3000, 4))) << t.screen();
+    s.press(Key::End);
+    EXPECT_TRUE(s.show(22, "3000 Subject number 3000")) << t.screen();
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(etc.read("news.grp"), "g.long\n");
+}
+
+// The connection drops after the first portions were shown: the list asked
+// again takes their place, nothing listed twice.
+TEST(LoaderFake, ListShownInPartIsReplacedWhenAskedAgain) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 3000; ++i)
+        lines.push_back(std::to_string(i) + " Subject number " + std::to_string(i));
+    FakeNntp server;
+    server.on({.prefix = "GROUP", .reply = "211 3000 1 3000 g.long\r\n"});
+    server.on({.prefix = "XHDR", .reply = FakeNntp::block("221 subjects", lines)});
+    server.on({.conn = 1,
+               .prefix = "XHDR",
+               .reply = FakeNntp::block("221 subjects", lines),
+               .splitAt = {30000},
+               .splitDelayMs = 1000,
+               .dropAfter = 40000});
+    e2e::TempDir etc;
+    etc.write("news.grp", "g.long\n");
+    e2e::Session s(etc, {server.address(), "-n"});
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus("g.long", 3000, 1))) << t.screen();
+    ASSERT_TRUE(server.waitForConnections(3));
+    s.press(Key::End);
+    EXPECT_TRUE(s.show(22, "3000 Subject number 3000")) << t.screen();
+    EXPECT_EQ(t.row(21), "2999 Subject number 2999");
+    EXPECT_EQ(s.quit(), 0);
+}
+
 TEST(LoaderFake, HelpScreensShowTheirKeysAndReturn) {
     FakeNntp server;
     server.on({.prefix = "GROUP", .reply = "211 1 1 1 g.help\r\n"});

@@ -113,3 +113,24 @@ TEST(ArticleList, ALongReferencesChainKeepsItsNewestIds) {
 }
 
 } // namespace
+
+// A list handed over in portions is put in order at its end only when a
+// portion came out of order; the reader then knows its positions moved.
+TEST(ArticleList, PuttingInOrderSaysWhetherAnythingMoved) {
+    auto listOf = [](std::initializer_list<ArticleNumber> numbers) {
+        ArticleList list;
+        for (ArticleNumber n : numbers)
+            list.add(n, "subject " + std::to_string(n), false);
+        return list;
+    };
+    ArticleList whole = listOf({1, 2});
+    whole.append(listOf({3, 5}));
+    EXPECT_FALSE(whole.sortByNumber()) << "in order already";
+    whole.append(listOf({4, 5}));
+    EXPECT_TRUE(whole.sortByNumber());
+    ASSERT_EQ(whole.size(), 5u) << "each number once";
+    for (size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(whole[i].number, static_cast<ArticleNumber>(i + 1));
+        EXPECT_EQ(whole.subject(whole[i]), "subject " + std::to_string(i + 1));
+    }
+}
