@@ -89,10 +89,60 @@ bool parseHeader(std::string_view& s, ScoreHeader& header) {
     return false;
 }
 
+// Repeats of repeats ("a++", "(a{99}){99}") make the matcher the library
+// builds grow beyond any memory, at start: such expressions are refused,
+// and so are long ones and large counts. Enough for every rule a user
+// writes by hand.
+constexpr size_t longestExpression = 256;
+constexpr int largestCount = 100;
+
+std::string tooCostly(std::string_view e) {
+    if (e.size() > longestExpression) return "a regular expression longer than 256 bytes";
+    bool afterRepeat = false;
+    int nestedCounts = 0;
+    for (size_t i = 0; i < e.size(); ++i) {
+        char c = e[i];
+        if (c == '\\') {
+            ++i;
+            afterRepeat = false;
+            continue;
+        }
+        if (c == '[') {
+            // A bracket expression is one character, whatever it holds.
+            size_t j = i + 1;
+            if (j < e.size() && e[j] == '^') ++j;
+            if (j < e.size() && e[j] == ']') ++j;
+            size_t close = e.find(']', j);
+            if (close == std::string_view::npos) break;
+            i = close;
+            afterRepeat = false;
+            continue;
+        }
+        bool repeat = c == '*' || c == '+' || c == '?' || c == '{';
+        if (repeat && afterRepeat) return "a repeat of a repeat in the regular expression";
+        if (c == '{') {
+            size_t close = e.find('}', i);
+            if (close == std::string_view::npos) break;
+            for (size_t j = i + 1; j < close; ++j) {
+                int count = 0;
+                while (j < close && e[j] >= '0' && e[j] <= '9' && count <= largestCount)
+                    count = count * 10 + (e[j++] - '0');
+                if (count > largestCount) return "a count above 100 in the regular expression";
+            }
+            if (++nestedCounts > 1) return "more than one {count} in the regular expression";
+            i = close;
+        }
+        afterRepeat = repeat;
+    }
+    return {};
+}
+
 // The pattern: a regular expression between slashes, else a substring.
 std::string compilePattern(std::string_view pattern, ScoreRule& rule) {
     if (pattern.size() >= 2 && pattern.front() == '/' && pattern.back() == '/') {
         std::string expression(pattern.substr(1, pattern.size() - 2));
+        std::string costly = tooCostly(expression);
+        if (!costly.empty()) return costly;
         auto* compiled = new regex_t;
         int error = regcomp(compiled, expression.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB);
         if (error != 0) {

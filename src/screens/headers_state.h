@@ -1,6 +1,7 @@
 // The headers screen's view, shared by its commands.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,10 +92,10 @@ void sortShownBySubject();
 // in line mode; the list is scored again (a loop result).
 int addScoreRuleDialogue();
 
-// The thread view (threads.h builds it from the group's entries).
-// Rebuilt whenever the group's list changed; the cursor stays on the
-// article it was on where that is still shown.
-void buildThreadView();
+// The thread view (threads.h builds it from the group's entries), built
+// again whenever the group's list changed: the rows of the old list name
+// entries that may be gone. With `keep` the cursor goes to that article.
+void buildThreadView(std::optional<ArticleNumber> keep = std::nullopt);
 void toggleThreadView();
 void toggleCollapsed();
 // The cursor's thread marked read, then on to the next unread thread.

@@ -59,15 +59,13 @@ std::vector<ThreadArticle> threadArticles(const ArticleList& list) {
     return in;
 }
 
-void buildThreadView() {
-    bool had = hv.threadMode && !hv.shownRows.empty() && hv.cursor < hv.entryCount();
-    ArticleNumber atCursor = had ? hv.cursorEntry().number : 0;
+void buildThreadView(std::optional<ArticleNumber> keep) {
     hv.threadRows = buildThreads(threadArticles(hv.group()));
     if (hv.threadsSorted) hv.threadRows = threadsBySubject(hv.group(), hv.threadRows, false);
     showRows();
-    if (!had) return;
+    if (!keep) return;
     for (size_t r = 0; r < hv.threadRows.size(); ++r)
-        if (rowNumber(r) == atCursor) return putCursorOnRow(r);
+        if (rowNumber(r) == *keep) return putCursorOnRow(r);
 }
 
 void toggleThreadView() {
@@ -76,10 +74,7 @@ void toggleThreadView() {
     hv.threadMode = !hv.threadMode;
     if (!setViewOption("threads", hv.threadMode)) showNotice("velk could not write news.opt");
     if (hv.threadMode) {
-        hv.shownRows.clear();
-        buildThreadView();
-        for (size_t r = 0; r < hv.threadRows.size(); ++r)
-            if (rowNumber(r) == atCursor) putCursorOnRow(r);
+        buildThreadView(atCursor);
     } else {
         hv.threadRows.clear();
         hv.shownRows.clear();

@@ -73,6 +73,26 @@ TEST_F(ThreadsFake, SubjectsMakeTheThreadsWithoutAnOverview) {
     EXPECT_EQ(s.quit(), 0);
 }
 
+// Del in the thread view takes the article out of the tree; its replies
+// move up to where the builder puts them, and news.grp has it read.
+TEST_F(ThreadsFake, DeleteInTheThreadViewRebuildsTheTree) {
+    etc.write("news.opt", "threads on\n");
+    start();
+    auto& s = *session;
+    s.press(Key::End);
+    EXPECT_EQ(s.term().row(0), e2e::headersStatus("g.threads", 7, 7)) << s.term().screen();
+    s.press(Key::Del);
+    EXPECT_EQ(s.term().row(0), e2e::headersStatus("g.threads", 6, 6)) << s.term().screen();
+    EXPECT_EQ(s.term().row(7), "");
+    s.press(Key::Home);
+    s.press(Key::Del);
+    EXPECT_EQ(rows(1, 5), (std::vector<std::string>{"2 Lids", "4 ├─Re: Lids", "6 └─Aw: Lids",
+                                                    "3 Re: Spouts", "5 └─RE: Re: Spouts"}))
+        << "the orphans make a thread of their own, under the first of them";
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(etc.read("news.grp"), "g.threads 1 1 7 7\n");
+}
+
 TEST_F(ThreadsFake, TreeIsAsciiOutsideUtf8) {
     etc.write("news.opt", "threads on\n");
     session =

@@ -85,6 +85,16 @@ INSTANTIATE_TEST_SUITE_P(
                       SumCase{"comp.lang.c", article("velk kettle", "spammer@example.net"), -40},
                       SumCase{"misc.test", article(""), 0}));
 
+// The guard against costly expressions leaves the usual ones alone.
+TEST(ScoreRules, ReasonableExpressionsCompile) {
+    ScoreRules rules = parseScoreRules("1 Subject: /[*+?]{2}/\n1 Subject: /^(re: )*velk\\+?$/\n"
+                                       "1 Subject: /\\*\\*/\n");
+    EXPECT_TRUE(rules.problems.empty()) << scoreProblemText(rules.problems[0]);
+    GroupScorer g(rules, "g");
+    EXPECT_EQ(g.score(article("**")), 2);
+    EXPECT_EQ(g.score(article("Re: Re: velk+")), 1);
+}
+
 TEST(ScoreRules, MatchesTheAuthorsNameToo) {
     ScoreRules rules = parseScoreRules("-1 From: Jo Doe\n");
     ScoredArticle a{"s", "=?UTF-8?Q?Jo_Doe?= <jo@example.com>", "Jo Doe", "", ""};
@@ -123,6 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ProblemCase{"10 Subject tea", "no header"},
                       ProblemCase{"10 Subject:   ", "no pattern"},
                       ProblemCase{"10 Subject: /(unclosed/", "bad regular expression"},
+                      // Expressions whose matcher would take all memory.
+                      ProblemCase{"10 Subject: /a:++++++++/", "a repeat of a repeat"},
+                      ProblemCase{"10 Subject: /(a{99}){99}/", "more than one {count}"},
+                      ProblemCase{"10 Subject: /a{1000}/", "a count above 100"},
+                      ProblemCase{"10 Subject: /a{2,1000}/", "a count above 100"},
                       ProblemCase{"[comp.lang.*", "section"}, ProblemCase{"[]", "section"}));
 
 // A velk-scored group in a ScratchDir as the ETC directory.
