@@ -2,7 +2,8 @@
 // in a terminal, a plain client that pipelines the same GROUP and XHDR
 // commands and a plain client that sends them one after the other, each
 // through a relay that delays every byte by half the round trip each way,
-// in front of a scripted server that answers at once.
+// in front of a scripted server that answers at once. Beside it, how many
+// round trips velk takes to the first group's subjects on the screen.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int groups = 200, articles = 100;
+constexpr int articles = 100;
+int groups = 200;
 
 std::string groupName(int g) {
     return "bench.far.g" + std::to_string(g);
@@ -49,6 +51,7 @@ std::string subjects() {
 class LoadServer {
   public:
     LoadServer() {
+        server_.onAccept(0, [this] { connected_ = Clock::now(); });
         std::string count = std::to_string(articles);
         server_.on({.prefix = "GROUP ", .dynamic = [count](const std::string& command) {
                         return "211 " + count + " 1 " + count + " " + command.substr(6) + "\r\n";
@@ -65,34 +68,64 @@ class LoadServer {
     }
     int port() const { return server_.port(); }
     bool done() const { return done_; }
+    // When the relay connected the user's connection: velk's start is over.
+    Clock::time_point connected() const { return connected_; }
+    // The greeting's round trip and the turns the loader's connection
+    // waited until its first header command was sent.
+    int roundTripsToFirstSubjects() const {
+        std::vector<std::string> commands = server_.commands(1);
+        std::vector<int> turns = server_.turns(1);
+        for (size_t i = 0; i < commands.size(); ++i)
+            if (commands[i].rfind("xhdr", 0) == 0 || commands[i].rfind("XHDR", 0) == 0 ||
+                commands[i].rfind("OVER", 0) == 0 || commands[i].rfind("XOVER", 0) == 0)
+                return 1 + turns[i];
+        return -1;
+    }
     Clock::time_point end() const { return end_; }
 
   private:
     std::atomic<bool> done_{false};
-    Clock::time_point end_;
+    Clock::time_point end_, connected_;
     FakeNntp server_;
+};
+
+struct VelkTimes {
+    double load = 0;          // to the last reply's arrival
+    double fromConnect = 0;   // the same from the first connect
+    double firstSubjects = 0; // to row 1 showing the first group's first subject
+    int roundTrips = 0;       // to the first header command, counted by the server
 };
 
 // From the process's start to the last reply's arrival: the server's
 // writing it plus the one way across.
-double velkRun(const std::string& binary, int delayMs) {
+VelkTimes velkRun(const std::string& binary, int delayMs) {
     LoadServer server;
     LatencyProxy proxy(server.port(), delayMs);
     bench::ScratchEtc etc(groupNames());
     auto start = Clock::now();
     testsupport::Terminal t({binary, proxy.address(), "-n"},
                             {{"ETC", etc.path}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}});
+    VelkTimes times;
+    if (!t.waitForRow(1, "1 Benchmark subject line number 1", 120000)) {
+        fprintf(stderr, "%s never showed the first subjects:\n%s\n", binary.c_str(),
+                t.screen().c_str());
+        exit(1);
+    }
+    times.firstSubjects = bench::secondsSince(start);
     if (!t.waitUntil([&] { return server.done(); }, 120000)) {
         fprintf(stderr, "%s never loaded the last group:\n%s\n", binary.c_str(),
                 t.screen().c_str());
         exit(1);
     }
-    double seconds = std::chrono::duration<double>(server.end() - start).count() + delayMs / 1e3;
+    times.load = std::chrono::duration<double>(server.end() - start).count() + delayMs / 1e3;
+    times.fromConnect =
+        std::chrono::duration<double>(server.end() - server.connected()).count() + delayMs / 1e3;
+    times.roundTrips = server.roundTripsToFirstSubjects();
     t.send("q");
     t.waitForText("Do you really want to quit");
     t.send("y");
     t.waitExit(10000);
-    return seconds;
+    return times;
 }
 
 double sequentialRun(int delayMs) {
@@ -177,28 +210,59 @@ double pipelinedRun(int delayMs) {
     return bench::secondsSince(start);
 }
 
+// One group count at the three round trips.
+void measure(const std::string& binary, int runs) {
+    printf("background load of %d groups x %d articles through a delaying relay, "
+           "median of %d runs (spread)\n",
+           groups, articles, runs);
+    for (int roundTripMs : {0, 10, 50}) {
+        bench::Runs velk, connected, first, pipelined, sequential;
+        int roundTrips = 0;
+        for (int r = 0; r < runs; ++r) {
+            VelkTimes v = velkRun(binary, roundTripMs / 2);
+            velk.values.push_back(v.load);
+            connected.values.push_back(v.fromConnect);
+            first.values.push_back(v.firstSubjects);
+            roundTrips = std::max(roundTrips, v.roundTrips);
+            pipelined.values.push_back(pipelinedRun(roundTripMs / 2));
+            // One command after the other costs minutes for many groups far
+            // away: the sequential client runs once there.
+            if (r == 0 || groups * roundTripMs <= 2000)
+                sequential.values.push_back(sequentialRun(roundTripMs / 2));
+        }
+        printf("round trip %d ms:\n", roundTripMs);
+        bench::printRuns("  velk: process start to the last reply", velk, 1000, "ms");
+        bench::printRuns("  velk: its first connect to the last reply", connected, 1000, "ms");
+        bench::printRuns("  plain client pipelining: connect to the last reply", pipelined, 1000,
+                         "ms");
+        bench::printRuns("  plain client, one command after the other", sequential, 1000, "ms");
+        bench::printRow("  velk / pipelining client, medians (target at most 2 at 50 ms, 1.2 at 0)",
+                        velk.median() / pipelined.median(), "x");
+        bench::printRow("  the same from the connect, medians",
+                        connected.median() / pipelined.median(), "x");
+        bench::printRuns("  velk: process start to the first subjects on screen", first, 1000,
+                         "ms");
+        if (roundTripMs > 0)
+            bench::printRow("  the same in round trips (target at most 4)",
+                            first.median() * 1000 / roundTripMs, "round trips");
+        bench::printRow("  round trips the server counted to the first header command (highest of "
+                        "the runs)",
+                        roundTrips, "");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int runs = argc > 1 ? atoi(argv[1]) : 5;
     std::string binary = bench::velkBinaries().front().path;
-    printf("background load of %d groups x %d articles through a delaying relay, "
-           "median of %d runs (spread)\n",
-           groups, articles, runs);
-    for (int roundTripMs : {0, 10, 50}) {
-        bench::Runs velk, pipelined, sequential;
-        for (int r = 0; r < runs; ++r) {
-            velk.values.push_back(velkRun(binary, roundTripMs / 2));
-            pipelined.values.push_back(pipelinedRun(roundTripMs / 2));
-            sequential.values.push_back(sequentialRun(roundTripMs / 2));
-        }
-        printf("round trip %d ms:\n", roundTripMs);
-        bench::printRuns("  velk: process start to the last reply", velk, 1000, "ms");
-        bench::printRuns("  plain client pipelining: connect to the last reply", pipelined, 1000,
-                         "ms");
-        bench::printRuns("  plain client, one command after the other", sequential, 1000, "ms");
-        bench::printRow("  velk / pipelining client, medians (target at most 2 at 50 ms)",
-                        velk.median() / pipelined.median(), "x");
+    std::vector<int> counts;
+    for (int i = 2; i < argc; ++i)
+        counts.push_back(atoi(argv[i]));
+    if (counts.empty()) counts = {200, 1000};
+    for (int count : counts) {
+        groups = count;
+        measure(binary, runs);
     }
     fflush(stdout);
     _exit(0);

@@ -44,7 +44,13 @@ build-bench/bench/catalogue_bench 100000
 cmake --build build-bench -j"$(nproc)" --target startup_bench article_bench
 build-bench/bench/loader_bench 20 5000
 build-bench/bench/startup_bench 20 5000
+# The first screen of one long group: drawn before the rest of it is in.
+build-bench/bench/startup_bench 1 50000 5
 build-bench/bench/article_bench 16000
 cmake --build build-bench -j"$(nproc)" --target roundtrip_bench tls_bench
 build-bench/bench/roundtrip_bench 200
 build-bench/bench/tls_bench 200 100
+# Across a distant link: 200 and 1,000 groups at 0, 10 and 50 ms round
+# trips, and the round trips to the first subjects.
+cmake --build build-bench -j"$(nproc)" --target latency_bench
+build-bench/bench/latency_bench 5 200 1000
