@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
     keepMarksOnExit(true);
     setReceiveWait(waitForServer);
     setIdleTimer(10 * 60 * 1000, keepServerAwake);
+    setKeyWaitWatch([] { return articleAheadDescriptor(foregroundConnection); },
+                    [] { gatherArticleAhead(foregroundConnection); });
     openConnections(cl.serverHost);
     useLoginFor(cl.serverHost);
     print(greetServer() + "\n");

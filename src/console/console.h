@@ -102,6 +102,10 @@ void setMessageSource(int fd, void (*take)(bool idle));
 // The loop's timer: `work` runs when no key has come for `ms` while a key
 // is awaited (the server's keep-alive).
 void setIdleTimer(int ms, void (*work)());
+// While a key is awaited the loop also watches the descriptor `watched`
+// names (-1: none) and runs `ready` when it is readable: a reply asked for
+// ahead comes in while the user reads.
+void setKeyWaitWatch(int (*watched)(), void (*ready)());
 // Waits until something is posted.
 void waitForMessages();
 // Waits at most `timeoutMs` for posted messages (keys are not read); true

@@ -162,10 +162,15 @@ Turn loopTurn(int watchFd, short events, int timeoutMs, bool keyboard = true) {
 // Reads what the terminal has sent, waiting at most `timeoutMs` (-1: no
 // limit) and taking posted messages meanwhile. False when the terminal is
 // gone.
+int (*keyWaitWatched)() = nullptr;
+void (*keyWaitReady)() = nullptr;
+
 bool readInput(int timeoutMs) {
     if (takeMessages) takeMessages(true);
-    Turn t = loopTurn(-1, 0, timeoutMs);
+    int fd = keyWaitWatched ? keyWaitWatched() : -1;
+    Turn t = loopTurn(fd, POLLIN, timeoutMs);
     if (t.messages && takeMessages) takeMessages(true);
+    if (t.watched && keyWaitReady) keyWaitReady();
     return !t.lost;
 }
 
@@ -367,6 +372,11 @@ bool waitTerminalLine() {
 void setIdleTimer(int ms, void (*work)()) {
     idleMs = ms;
     onIdle = work;
+}
+
+void setKeyWaitWatch(int (*watched)(), void (*ready)()) {
+    keyWaitWatched = watched;
+    keyWaitReady = ready;
 }
 
 void setMessageSource(int fd, void (*take)(bool idle)) {

@@ -44,6 +44,8 @@ bool waitBackground(Connection& c) {
     return false;
 }
 
+} // namespace
+
 // The user's side waits in the event loop: keys, resizes and posted
 // messages go on, and Esc gives the exchange up.
 bool waitForeground(Connection& c) {
@@ -61,6 +63,8 @@ bool waitForeground(Connection& c) {
                    r == 0 ? "The news server did not answer.\n" : "Given up.\n");
     return false;
 }
+
+namespace {
 
 // Sockets are non-blocking once connected: a TLS record that arrives in
 // halves never blocks a read, let alone one under connectionLock.
@@ -238,6 +242,7 @@ bool sendCommand(Connection& c, std::string_view bytes) {
     c.errorText.clear();
     c.responseTruncated = false;
     if (!checkSendLength(c, bytes)) return false;
+    if (!settleArticleAhead(c)) return false;
     c.openCommand.assign(bytes);
     c.resendable = true;
     if (sendAll(c, bytes) || (reopen(c) && sendAll(c, bytes))) return true;
@@ -335,8 +340,19 @@ int selectGroup(Connection& c, const std::string& name, std::string& line) {
     }
     if (!sendCommand(c, command)) return 0;
     int code = readStatusLine(c, line);
-    if (code == 211) c.selectedGroup = name;
+    // After a refusal the server's choice is not known for sure: the next
+    // user of the group selects it again.
+    if (code == 211)
+        c.selectedGroup = name;
+    else
+        c.selectedGroup.clear();
     return code;
+}
+
+int useGroup(Connection& c, const std::string& name, std::string& line) {
+    line.clear();
+    if (!name.empty() && c.selectedGroup == name) return 211;
+    return selectGroup(c, name, line);
 }
 
 void touchServer(const std::string& group) {

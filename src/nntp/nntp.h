@@ -33,6 +33,17 @@ std::optional<GroupReply> parseGroupReply(std::string_view statusLine);
 // returns; the app decides what follows.
 enum class NetError { none, lost, timedOut, cancelled, refused, panic, tls, unreachable };
 
+// An article asked for ahead of need: its reply as it comes in.
+struct ArticleAhead {
+    std::string command; // "ARTICLE n" with CR LF; empty when none is asked for
+    std::string group;   // the group selected when it was asked for
+    std::string reply;   // the bytes received for it so far
+    size_t end = 0;      // where the reply ends once it is whole, else 0
+    size_t scan = 0;     // where the search for its end goes on
+    bool statusRead = false;
+    bool wanted = true; // false: read to its end and thrown away
+};
+
 struct Connection {
     explicit Connection(bool background) : background(background) {}
     NetError error = NetError::none;
@@ -61,6 +72,7 @@ struct Connection {
     // The last block read on this connection was cut at the cap; the rest
     // is still unread.
     bool responseTruncated = false;
+    ArticleAhead ahead;
 };
 
 extern Connection foregroundConnection;
@@ -134,6 +146,33 @@ size_t readTextResponse(Connection& c, std::string& block, size_t cap = textBloc
 // "GROUP name": sends it and reads the status line. A name too long for
 // one command is no group a server carries: 411 without asking.
 int selectGroup(Connection& c, const std::string& name, std::string& line);
+// The same, unless the connection has that group selected already: then
+// 211 at once, without a round trip (`line` is left empty).
+int useGroup(Connection& c, const std::string& name, std::string& line);
+
+// "ARTICLE n" in the group selected, its status line read; the block is
+// the caller's to read. The reply asked for ahead serves when it is this
+// article of this group. A server that has forgotten the group (412) gets
+// it selected again and is asked once more.
+int requestArticle(Connection& c, ArticleNumber number, std::string& line);
+
+// Asking ahead: while the user reads one article the next one's ARTICLE
+// goes out, and its reply is taken in from the event loop as it arrives, so
+// that the article shows at once when the user asks for it. One at a time,
+// in the group selected. Any other command first reads it to its end
+// (replies come in order). A reply longer than aheadCap is not kept: the
+// connection is closed, and the next command opens it again.
+constexpr size_t aheadCap = 1 << 20;
+// False when nothing was sent (one is under way, no group is selected, the
+// connection is closed).
+bool sendArticleAhead(Connection& c, ArticleNumber number);
+// Takes in what has arrived, never waiting; true while more is to come.
+bool gatherArticleAhead(Connection& c);
+// The descriptor to watch for the rest of the reply; -1 when none is due.
+int articleAheadDescriptor(const Connection& c);
+// The user left the group: the reply is not kept (the rest of it is read
+// and thrown away as it comes).
+void dropArticleAhead(Connection& c);
 
 // Reads and drops the rest of a block that was cut at the cap.
 void drainTextResponse(Connection& c, std::string& block);

@@ -14,6 +14,19 @@ bool sendAll(Connection& c, std::string_view bytes);
 
 // A new socket to the server the first connect found; -1 on failure.
 int connectAgain();
+// Waits for the user's connection to be readable in the event loop; false
+// (the connection closed, the error recorded) when the user gave up or the
+// server stayed silent.
+bool waitForeground(Connection& c);
+// Before another command: the reply asked for ahead is read to its end and
+// thrown away. False (the error recorded) when the user gave the wait up;
+// a connection lost meanwhile is left closed for the command to reopen.
+bool settleArticleAhead(Connection& c);
+// The reply asked for ahead by this command in the group selected, whole:
+// put back where the ordinary reads take it from. False when there is none
+// (any other reply ahead has then been settled).
+bool claimArticleAhead(Connection& c, const std::string& command);
+
 // Opens the connection again after the server dropped it: greeting, TLS,
 // MODE READER, login and the group it had selected. False on failure.
 bool reopen(Connection& c);

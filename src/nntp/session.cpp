@@ -187,6 +187,8 @@ bool reopen(Connection& c) {
         if (old >= 0) close(old);
         c.pending.clear();
         c.pendingStart = 0;
+        // A new connection owes no reply to what the old one was asked.
+        c.ahead = {};
     }
     if (tlsMode() == TlsMode::implicit && !startTls(c)) return false;
     std::string line;
@@ -200,8 +202,9 @@ bool reopen(Connection& c) {
     }
     if (known && !logIn(c)) return false;
     bool selectsItself = c.openCommand.rfind("GROUP ", 0) == 0;
+    // The group is known selected again only when the server says so.
     if (!c.selectedGroup.empty() && !selectsItself &&
-        sendAll(c, "GROUP " + c.selectedGroup + "\r\n"))
-        readLine(c, line);
+        !(sendAll(c, "GROUP " + c.selectedGroup + "\r\n") && readLine(c, line) == 211))
+        c.selectedGroup.clear();
     return true;
 }

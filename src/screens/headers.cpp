@@ -73,6 +73,13 @@ int nextUnread(int from) {
     return -1;
 }
 
+// The article F8, Space and Tab most likely open next: the first unread
+// one after the cursor's; 0 when none.
+ArticleNumber nextUnreadNumber() {
+    int next = nextUnread(hv.cursor + 1);
+    return next < 0 ? 0 : hv.entry(next).number;
+}
+
 void putCursorOn(int index) {
     hv.cursor = index;
     headersList().keepCursorInView();
@@ -85,7 +92,7 @@ int openCursorArticle() {
     for (;;) {
         ArticleNumber n = hv.cursorEntry().number;
         keyWaitCounter = 0;
-        int result = viewArticle(subscriptions[hv.currentGroup].name, n);
+        int result = viewArticle(subscriptions[hv.currentGroup].name, n, nextUnreadNumber());
         if (result != viewerUnavailable) {
             markRead(hv.currentGroup, n);
             // The list may have been replaced while the article was shown.
@@ -372,6 +379,8 @@ bool hasEntriesNow(int slot) {
 void showGroup(bool ask) {
     // No group is left when the subscriptions screen deleted them all.
     if (hv.currentGroup >= subscriptions.count()) endProcess(1, "", true);
+    // What was fetched ahead belongs to the group left.
+    dropArticleAhead(foregroundConnection);
     waitListed(hv.currentGroup);
     enterGroup(hv.currentGroup, ask);
     if (hv.group().empty()) endProcess(1, "", true);

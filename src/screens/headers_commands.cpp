@@ -34,11 +34,10 @@ void findSubject(int from, const std::string& pattern) {
 long findInArticles(int position) {
     std::lock_guard<std::mutex> lock(connectionLock);
     std::string line, block;
-    if (selectGroup(foregroundConnection, groupName(), line) / 100 != 2) return -1;
+    if (useGroup(foregroundConnection, groupName(), line) / 100 != 2) return -1;
     for (; position < hv.entryCount(); ++position) {
         ArticleNumber n = hv.entry(position).number;
-        if (!sendCommand(foregroundConnection, "ARTICLE " + std::to_string(n) + "\r\n")) return -1;
-        int code = readStatusLine(foregroundConnection, line);
+        int code = requestArticle(foregroundConnection, n, line);
         if (foregroundConnection.error != NetError::none) return -1;
         if (code >= 400) continue;
         readTextResponse(foregroundConnection, block);

@@ -21,8 +21,9 @@ enum ViewerResult {
     viewerNextUnread = 4
 };
 
-// Shows one article of a group and runs its keys.
-int viewArticle(const std::string& group, ArticleNumber number);
+// Shows one article of a group and runs its keys; `ahead` (0: none) is
+// the article likely to be asked for next, fetched while this one is read.
+int viewArticle(const std::string& group, ArticleNumber number, ArticleNumber ahead = 0);
 
 // The group the keep-alive selects: the first subscription, none when
 // the table is empty.

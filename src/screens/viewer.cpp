@@ -171,10 +171,8 @@ bool fetchArticle(const std::string& group, ArticleNumber number, std::string& b
     std::string line;
     // A connection error (the user gave up, the server went silent) leaves
     // nothing to show: back to the list.
-    if (selectGroup(foregroundConnection, group, line) / 100 != 2) return refuse(), false;
-    if (!sendCommand(foregroundConnection, "ARTICLE " + std::to_string(number) + "\r\n"))
-        return false;
-    if (readStatusLine(foregroundConnection, line) / 100 != 2) {
+    if (useGroup(foregroundConnection, group, line) / 100 != 2) return refuse(), false;
+    if (requestArticle(foregroundConnection, number, line) / 100 != 2) {
         refuse();
         if (foregroundConnection.error != NetError::none) return false;
         lock.unlock();
@@ -276,7 +274,7 @@ void drawPage() {
     lines().redraw();
 }
 
-int viewArticle(const std::string& group, ArticleNumber number) {
+int viewArticle(const std::string& group, ArticleNumber number, ArticleNumber ahead) {
     v.xref.clear();
     if (!fetchArticle(group, number, v.raw))
         return foregroundConnection.error == NetError::none ? viewerBack : viewerUnavailable;
@@ -291,6 +289,8 @@ int viewArticle(const std::string& group, ArticleNumber number) {
     hideCursor();
     layOut();
     drawPage();
+    // The next one comes in while this one is read.
+    if (ahead > 0) sendArticleAhead(foregroundConnection, ahead);
     int result = keyLoop();
     v.lines.clear();
     v.lines.shrink_to_fit();

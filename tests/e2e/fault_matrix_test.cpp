@@ -2,7 +2,9 @@
 // inside the status line or inside the text block of its reply. A loss ends
 // velk with the message readable in the shell, the terminal restored and the
 // read marks made so far in news.grp; a connection found closed at the very
-// start of an exchange is opened again and the exchange goes through on it.
+// start of an exchange is opened again and the exchange goes through on it,
+// and so is one whose reply to an article asked for ahead was cut before the
+// user wanted that article.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,6 +30,8 @@ enum class Exchange {
     backgroundGreeting,
     viewerGroup,
     article,
+    // The next article's ARTICLE, sent while the user reads one.
+    articleAhead,
     periodicGroup,
     list,
     newGroups,
@@ -70,6 +74,7 @@ const char* const exchangeNames[] = {"ForegroundGreeting",
                                      "BackgroundGreeting",
                                      "ViewerGroup",
                                      "Article",
+                                     "ArticleAhead",
                                      "PeriodicGroup",
                                      "List",
                                      "NewGroups",
@@ -251,6 +256,14 @@ void expectCommands(FakeNntp& server, int conn, const std::vector<std::string>& 
     EXPECT_EQ(server.commandsBeforeQuit(conn), expected) << "on connection " << conn;
 }
 
+// The commands on the new connection, then the next article's ARTICLE
+// that goes out once an article is shown.
+void expectCommandsAhead(FakeNntp& server, std::vector<std::string> expected) {
+    ASSERT_TRUE(server.waitForCommand(2, "ARTICLE 2")) << commandLog(server);
+    expected.push_back("ARTICLE 2");
+    expectCommands(server, 2, expected);
+}
+
 struct Scenario {
     std::string newsGrp = "g.first\n\n";
     bool newGroupCheck = false; // started without -n and with a news.tim
@@ -291,7 +304,7 @@ Scenario greeting(int conn) {
         };
         sc.goesOn = [](World& w) {
             ASSERT_TRUE(w.session->showText("body one")) << w.session->term().screen();
-            expectCommands(w.server, 2, {"MODE READER", "GROUP g.first", "ARTICLE 1"});
+            expectCommandsAhead(w.server, {"MODE READER", "GROUP g.first", "ARTICLE 1"});
             w.session->press(Key::Esc);
         };
     } else {
@@ -308,12 +321,52 @@ Scenario greeting(int conn) {
     return sc;
 }
 
-// The second article of g.first, after the first was read.
-Scenario secondArticle(std::function<void(World&)> arm) {
+// The first article of g.first: the user's connection has no group yet.
+Scenario firstArticle(std::function<void(World&)> arm) {
+    Scenario sc;
+    sc.prepare = arm;
+    sc.drive = [](World& w) {
+        ASSERT_TRUE(w.session->term().waitForRow(1, "1 one")) << w.session->term().screen();
+        w.session->term().press(Key::F2);
+    };
+    sc.goesOn = [](World& w) {
+        ASSERT_TRUE(w.session->showText("body one")) << w.session->term().screen();
+        expectCommandsAhead(w.server, {"MODE READER", "GROUP g.first", "ARTICLE 1"});
+        w.session->press(Key::Esc);
+    };
+    sc.kept = "g.first\n";
+    sc.keptAfterReopen = "g.first 1 1\n";
+    return sc;
+}
+
+// The first article opened again after it was read: the second one, asked
+// for ahead meanwhile, is no answer to it.
+Scenario articleAgain(std::function<void(World&)> arm) {
     Scenario sc;
     sc.drive = [arm](World& w) {
         readFirstArticle(*w.session);
         arm(w);
+        w.session->term().press(Key::F2);
+    };
+    sc.goesOn = [](World& w) {
+        ASSERT_TRUE(w.session->showText("body one")) << w.session->term().screen();
+        expectCommandsAhead(w.server, {"MODE READER", "GROUP g.first", "ARTICLE 1"});
+        w.session->press(Key::Esc);
+    };
+    sc.kept = sc.keptAfterReopen = "g.first 1 1\n";
+    return sc;
+}
+
+// The second article's reply is cut while the user reads the first: the
+// user asked for nothing yet, so the connection is opened again when the
+// second article is opened.
+Scenario articleAhead() {
+    Scenario sc;
+    sc.prepare = [](World& w) {
+        w.server.on(fault(0, "ARTICLE 2", articleReply(2, "two"), w.cut));
+    };
+    sc.drive = [](World& w) {
+        readFirstArticle(*w.session);
         openSecondArticle(*w.session);
     };
     sc.goesOn = [](World& w) {
@@ -321,6 +374,7 @@ Scenario secondArticle(std::function<void(World&)> arm) {
         expectCommands(w.server, 2, {"MODE READER", "GROUP g.first", "ARTICLE 2"});
         w.session->press(Key::Esc);
     };
+    sc.message = "Server closed the connection";
     sc.kept = "g.first 1 1\n";
     sc.keptAfterReopen = "g.first 1 2\n";
     return sc;
@@ -483,12 +537,14 @@ Scenario scenario(Exchange e) {
     case Exchange::backgroundGreeting:
         return greeting(1);
     case Exchange::viewerGroup:
-        return secondArticle([](World& w) {
+        return firstArticle([](World& w) {
             w.server.on(fault(0, "GROUP g.first", "211 2 1 2 g.first\r\n", w.cut));
         });
     case Exchange::article:
-        return secondArticle(
-            [](World& w) { w.server.on(fault(0, "ARTICLE 2", articleReply(2, "two"), w.cut)); });
+        return articleAgain(
+            [](World& w) { w.server.on(fault(0, "ARTICLE 1", articleReply(1, "one"), w.cut)); });
+    case Exchange::articleAhead:
+        return articleAhead();
     case Exchange::periodicGroup:
         return periodicGroup();
     case Exchange::list:
@@ -606,6 +662,10 @@ const Row rows[] = {
     {E::article, C::beforeStatus, O::reopened},
     {E::article, C::inStatus, O::lost},
     {E::article, C::inBlock, O::lost},
+    {E::articleAhead, C::beforeStatus, O::unreachable},
+    {E::articleAhead, C::beforeStatus, O::reopened},
+    {E::articleAhead, C::inStatus, O::reopened},
+    {E::articleAhead, C::inBlock, O::reopened},
     {E::periodicGroup, C::beforeStatus, O::unreachable},
     {E::periodicGroup, C::beforeStatus, O::reopened},
     {E::periodicGroup, C::inStatus, O::lost},

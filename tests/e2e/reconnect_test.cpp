@@ -34,7 +34,9 @@ TEST(Reconnect, ForegroundDroppedWhileIdleIsOpenedAgainForTheNextArticle) {
     s.press(Key::F2);
     ASSERT_TRUE(s.showText("the body")) << s.term().screen();
     ASSERT_TRUE(server.waitForConnections(3));
-    std::vector<std::string> again = {"MODE READER", "GROUP g.first", "ARTICLE 1"};
+    // The next article is asked for ahead on the new connection, too.
+    ASSERT_TRUE(server.waitForCommand(2, "ARTICLE 2"));
+    std::vector<std::string> again = {"MODE READER", "GROUP g.first", "ARTICLE 1", "ARTICLE 2"};
     EXPECT_EQ(server.commandsBeforeQuit(2), again);
     s.press(Key::Esc);
     EXPECT_EQ(s.quit(), 0);
