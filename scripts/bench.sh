@@ -54,3 +54,6 @@ build-bench/bench/tls_bench 200 100
 # trips, and the round trips to the first subjects.
 cmake --build build-bench -j"$(nproc)" --target latency_bench
 build-bench/bench/latency_bench 5 200 1000
+# A key in the viewer to the next article across a 50 ms round trip.
+cmake --build build-bench -j"$(nproc)" --target article_ahead_bench
+build-bench/bench/article_ahead_bench 3 50
