@@ -143,22 +143,39 @@ bool onLastPage() {
     return v.position.top + listRows >= v.lineCount;
 }
 
-void drawEarlyPage(const std::vector<std::string>& text) {
-    clearScreen(textColor);
-    std::vector<std::string> rows = layOutArticle(text, v.layout, screenWidth());
-    for (int i = 0; i < listRows && i < static_cast<int>(rows.size()); ++i)
-        writeAt(rows[static_cast<size_t>(i)], i + 1, 0, i == 0 ? cursorColor : textColor);
-    flushScreen();
+// Until the first page is drawn the article is read in small portions, so
+// that a large one shows while the rest of it is still coming; past this
+// much the first page is left to the whole article.
+constexpr size_t earlyPortion = 16 * 1024;
+constexpr size_t earlyLimit = 32 * earlyPortion;
+
+// The first page from the part of the article that is in (`part` ends in
+// a terminating line of its own); false while a page of lines and the end
+// of the header block are not in yet.
+bool drawEarlyPage(const std::string& part) {
+    bool drawn = false;
+    splitArticle(decodeArticle(part), listRows, [&](const std::vector<std::string>& text) {
+        if (std::find(text.begin(), text.end(), " ") == text.end()) return;
+        clearScreen(textColor);
+        std::vector<std::string> rows = layOutArticle(text, v.layout, screenWidth());
+        for (int i = 0; i < listRows && i < static_cast<int>(rows.size()); ++i)
+            writeAt(rows[static_cast<size_t>(i)], i + 1, 0, i == 0 ? cursorColor : textColor);
+        flushScreen();
+        drawn = true;
+    });
+    return drawn;
 }
 
 // Reads the whole block, portion after portion; each portion but the last
 // ends in a terminating line of its own, which goes.
 bool readWholeArticle(std::string& block) {
     std::string portion;
-    readTextResponse(foregroundConnection, block);
+    bool early = true;
+    readTextResponse(foregroundConnection, block, earlyPortion);
     while (foregroundConnection.responseTruncated) {
+        if (early) early = block.size() < earlyLimit && !drawEarlyPage(block);
         block.resize(block.size() - 3);
-        readTextResponse(foregroundConnection, portion);
+        readTextResponse(foregroundConnection, portion, early ? earlyPortion : textBlockCap);
         block += portion;
     }
     return foregroundConnection.error == NetError::none;
@@ -284,7 +301,7 @@ int viewArticle(const std::string& group, ArticleNumber number, ArticleNumber ah
     v.group = group;
     v.number = number;
     v.layout.pan = 0;
-    v.text = splitArticle(decodeArticle(v.raw), listRows, drawEarlyPage, std::string::npos);
+    v.text = splitArticle(decodeArticle(v.raw), 0, nullptr, std::string::npos);
     v.position = {};
     hideCursor();
     layOut();

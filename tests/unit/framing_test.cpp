@@ -246,6 +246,28 @@ TEST_F(Framing, BlockBeyondTheCapComesInPortions) {
     EXPECT_EQ(readStatusLine(conn, line), 200);
 }
 
+// A caller that wants what has come sooner asks for small portions first.
+TEST_F(Framing, SmallPortionsThenLargeOnesLoseNothing) {
+    const std::vector<std::string> lines = sampleLines(200000);
+    serveLater({joinLines(lines) + ".\r\n", "200 after\r\n"}, 0ms);
+    std::vector<std::string> got;
+    for (int small = 0; small < 3; ++small) {
+        std::string portion;
+        readTextResponse(conn, portion, 16 * 1024);
+        ASSERT_TRUE(conn.responseTruncated);
+        EXPECT_LE(portion.size(), 16 * 1024 + receiveSize * 9);
+        EXPECT_EQ(portion.substr(portion.size() - 5), "\r\n.\r\n") << "whole lines";
+        for (std::string& l : blockLines(portion))
+            got.push_back(std::move(l));
+    }
+    int portions = 0;
+    for (std::string& l : readWholeBlock(conn, portions))
+        got.push_back(std::move(l));
+    EXPECT_EQ(got, lines);
+    std::string line;
+    EXPECT_EQ(readStatusLine(conn, line), 200);
+}
+
 TEST_F(Framing, DrainDropsTheRestOfACappedBlock) {
     serveLater({joinLines(sampleLines(300000)) + ".\r\n", "223 after\r\n"}, 0ms);
     std::string block, line;
