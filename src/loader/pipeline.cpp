@@ -10,9 +10,10 @@ namespace {
 
 // Command bytes unanswered at any time. The commands wait in the server's
 // receive buffer while it writes replies that velk is not reading yet; kept
-// well inside that buffer, no write of ours ever waits on an unread reply.
-// About a hundred groups: a 200-group load takes two round trips.
-constexpr size_t windowBytes = 8192;
+// well inside that buffer (Linux starts a socket at 128 kB, and other
+// systems at 64 kB), no write of ours ever waits on an unread reply.
+// About four hundred groups: a 1,000-group load takes three round trips.
+constexpr size_t windowBytes = 32768;
 // Reopens and logins in a row without a group completed.
 constexpr int retryLimit = 3;
 
