@@ -318,8 +318,11 @@ bool appendScoreRule(std::string_view group, long score, ScoreHeader header,
         }
         if (last != '\n') text += '\n';
     }
-    text += "[" + std::string(group.empty() ? "*" : group) + "]\n";
-    text += std::to_string(score) + " " + headerName(header) + ": " + pattern + "\n";
+    text += '[';
+    text += group.empty() ? "*" : group;
+    text += "]\n";
+    text += std::to_string(score);
+    text.append(" ").append(headerName(header)).append(": ").append(pattern).append("\n");
     bool written = writeAll(fd, text);
     return close(fd) == 0 && written;
 }

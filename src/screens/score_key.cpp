@@ -50,7 +50,9 @@ void showScoredList() {
 
 // Says why no rule was added and waits for a key.
 void refused(std::string_view why) {
-    print(std::string("\n") + std::string(why) + " Press any key\n");
+    std::string line(1, '\n');
+    line.append(why).append(" Press any key\n");
+    print(line);
     waitForKey();
 }
 

@@ -128,7 +128,9 @@ std::string threadMarks(int index) {
     const std::vector<ThreadRow>& rows = hv.threadRows;
     if (startsThread(rows[row]) && isCollapsed(rowNumber(row))) {
         size_t end = threadEnd(rows, row);
-        return "[" + std::to_string(unreadIn(row, end)) + "/" + std::to_string(end - row) + "] ";
+        std::string marks(1, '[');
+        marks.append(std::to_string(unreadIn(row, end))).append("/");
+        return marks.append(std::to_string(end - row)).append("] ");
     }
     return treePrefix(rows, row, utf8Locale(), 16);
 }
