@@ -159,12 +159,13 @@ Turn loopTurn(int watchFd, short events, int timeoutMs, bool keyboard = true) {
     return t;
 }
 
-// Reads what the terminal has sent, waiting at most `timeoutMs` (-1: no
-// limit) and taking posted messages meanwhile. False when the terminal is
-// gone.
+// The descriptor watched while a key is awaited, and what takes its bytes.
 int (*keyWaitWatched)() = nullptr;
 void (*keyWaitReady)() = nullptr;
 
+// Reads what the terminal has sent, waiting at most `timeoutMs` (-1: no
+// limit) and taking posted messages and the watched descriptor's bytes
+// meanwhile. False when the terminal is gone.
 bool readInput(int timeoutMs) {
     if (takeMessages) takeMessages(true);
     int fd = keyWaitWatched ? keyWaitWatched() : -1;
