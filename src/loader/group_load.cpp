@@ -85,11 +85,12 @@ struct Builder {
     }
 
     // Numbers missing between two listed articles are gone from the
-    // server; each run is one range.
+    // server; each run is one range. Below `from` nothing was asked for:
+    // a list grown past its last number has its articles there.
     void markGone(std::vector<ArticleNumber>& listed) {
         if (!request.onlyUnread) return;
         std::sort(listed.begin(), listed.end());
-        ArticleNumber previous = first;
+        ArticleNumber previous = std::max(first, from - 1);
         for (ArticleNumber n : listed) {
             if (n - 1 > previous) out.gone.push_back({previous + 1, n - 1});
             previous = std::max(previous, n);

@@ -29,11 +29,13 @@ void refreshGroup(int slot) {
     GroupLoad load;
     {
         std::lock_guard<std::mutex> g(connectionLock);
-        load = loadGroup(foregroundConnection, {s.name, s.readRanges, false, s.lastNumber});
+        load = loadGroup(foregroundConnection, {s.name, s.readRanges, true, s.lastNumber});
     }
     // A reply cut short would leave a hole that the next ask skips: the
     // list stays as it was and the next entry asks again.
     if (foregroundConnection.error != NetError::none || load.code != 211) return;
+    // Numbers missing between new articles are not taken as gone: an
+    // article may still be on its way into the server's overview.
     // What was found is what entering the group next would ask for; when
     // nothing was, the next look asks again.
     s.fresh = !load.articles.empty();

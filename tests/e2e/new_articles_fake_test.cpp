@@ -77,7 +77,9 @@ TEST_P(EmptyAtStart, IsEnteredOnceItHasArticles) {
 INSTANTIATE_TEST_SUITE_P(Keys, EmptyAtStart, ::testing::ValuesIn(entryCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NewArticlesFake, OnlyWhatLiesPastTheListIsAskedFor) {
+// 5 is read already (a crosspost read in another group): it stays out of
+// the list, as at start; 4 and 6, missing, are not taken as read.
+TEST(NewArticlesFake, OnlyWhatLiesPastTheListIsAskedForAndOnlyUnreadIsListed) {
     FakeNntp server;
     std::atomic<bool> grown{false};
     server.on({.prefix = "GROUP g.one", .reply = "211 1 1 1 g.one\r\n"});
@@ -92,20 +94,20 @@ TEST(NewArticlesFake, OnlyWhatLiesPastTheListIsAskedFor) {
                .reply = FakeNntp::block("221 s", {"5 e", "7 g"}),
                .group = "g.grows"});
     e2e::TempDir etc;
-    etc.write("news.grp", "g.one\ng.grows\n");
+    etc.write("news.grp", "g.one\ng.grows 5 5\n");
     e2e::Session s(etc, {server.address(), "-n"});
     auto& t = s.term();
     ASSERT_TRUE(s.show(1, "1 one")) << t.screen();
     grown = true;
     s.press(Key::F8);
-    ASSERT_TRUE(s.show(0, e2e::headersStatus("g.grows", 5, 1))) << t.screen();
-    EXPECT_EQ(t.row(4), "5 e");
-    EXPECT_EQ(t.row(5), "7 g");
+    ASSERT_TRUE(s.show(0, e2e::headersStatus("g.grows", 4, 1))) << t.screen();
+    EXPECT_EQ(t.row(4), "7 g");
+    EXPECT_EQ(t.row(5), "");
     std::vector<std::string> sent = server.commands(0);
     EXPECT_NE(std::find(sent.begin(), sent.end(), "xhdr subject 4-7"), sent.end())
         << "the user's connection asks past the list's last number";
     EXPECT_EQ(s.quit(), 0);
-    EXPECT_EQ(etc.read("news.grp"), "g.one\ng.grows\n")
+    EXPECT_EQ(etc.read("news.grp"), "g.one\ng.grows 5 5\n")
         << "nothing is read that was not: the numbers missing between new articles included";
 }
 
