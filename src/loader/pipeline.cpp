@@ -3,6 +3,7 @@
 // costs, so the window keeps the server busy while the replies come back
 // in the order of the commands.
 #include <deque>
+#include <limits>
 
 #include "loader/private.h"
 
@@ -16,6 +17,11 @@ namespace {
 constexpr size_t windowBytes = 32768;
 // Reopens and logins in a row without a group completed.
 constexpr int retryLimit = 3;
+// The first group's list is the one the user sees first, and a server may
+// send nothing of an overview until it has all of the range (INN: the
+// first lines of 50,000 after 150 ms, of XHDR after 2 ms): its first
+// articles are asked for on their own.
+constexpr ArticleNumber firstScreenArticles = 200;
 
 enum class Outcome { complete, needsHead, lost, login, noOverview };
 
@@ -53,17 +59,31 @@ class Pipeline {
   private:
     // GROUP and the headers for the range known up front, in one go; a
     // name too long for a command is sent nothing (411 without asking).
-    std::string commandsFor(const GroupRequest& r) const {
+    std::string commandsFor(size_t slot) const {
+        const GroupRequest& r = groups_[slot];
         std::string group = "GROUP " + r.name + "\r\n";
         if (group.size() > maxSend) return "";
-        return group +
-               headerCommand(overviewSupport(c_).source, subjectsFromStart(r), std::nullopt);
+        HeaderSource source = overviewSupport(c_).source;
+        ArticleNumber from = subjectsFromStart(r);
+        if (!splitsFirstScreen(slot)) return group + headerCommand(source, from, std::nullopt);
+        return group + headerCommand(source, from, firstScreenEnd(r)) +
+               headerCommand(source, firstScreenEnd(r) + 1, std::nullopt);
+    }
+
+    static ArticleNumber firstScreenEnd(const GroupRequest& r) {
+        return subjectsFromStart(r) + firstScreenArticles - 1;
+    }
+
+    bool splitsFirstScreen(size_t slot) const {
+        return slot == 0 && overviewSupport(c_).source != HeaderSource::xhdr &&
+               subjectsFromStart(groups_[slot]) <
+                   std::numeric_limits<ArticleNumber>::max() - firstScreenArticles;
     }
 
     void send() {
         std::string batch;
         while (sent_ < groups_.size()) {
-            std::string commands = commandsFor(groups_[sent_]);
+            std::string commands = commandsFor(sent_);
             if (sent_ > done_ && inFlight_ + batch.size() + commands.size() > windowBytes) break;
             batch += commands;
             sizes_.push_back(commands.size());
@@ -85,21 +105,50 @@ class Pipeline {
         out.code = readReply(c_, out.statusLine);
         std::string line;
         int code = readReply(c_, line);
+        std::optional<GroupRange> range = groupRange(r, out);
+        PortionSink sink = [this, slot](ArticleList&& portion, bool first) {
+            output_.grew(static_cast<int>(slot), std::move(portion), first);
+        };
+        const PortionSink* portions = output_.grew ? &sink : nullptr;
+        bool firstScreen = splitsFirstScreen(slot) && ok(c_) && code == 224 && range;
+        if (splitsFirstScreen(slot)) code = takeFirstScreen(r, range, code, out, portions);
         if (!ok(c_)) return Outcome::lost;
         if (overviewRefused(overviewSupport(c_).source, code)) return Outcome::noOverview;
-        std::optional<GroupRange> range = groupRange(r, out);
         if (out.code == 480 || code == 480 || !range) {
             skipBlock(c_, code);
             if (!ok(c_)) return Outcome::lost;
             return out.code == 480 || code == 480 ? Outcome::login : Outcome::complete;
         }
-        PortionSink sink = [this, slot](ArticleList&& portion, bool first) {
-            output_.grew(static_cast<int>(slot), std::move(portion), first);
-        };
-        bool head = takeHeaders(c_, r, *range, code, out, output_.grew ? &sink : nullptr);
+        GroupRange rest = *range;
+        if (firstScreen) rest.from = std::max(rest.from, firstScreenEnd(r) + 1);
+        bool head = takeHeaders(c_, r, rest, code, out, portions);
         if (!ok(c_)) return Outcome::lost;
         out.articles.shrink();
-        return head && headWanted(r, *range) ? Outcome::needsHead : Outcome::complete;
+        // A server that gave the first screen's overview has no need of
+        // HEAD: an empty rest (423) is a group that fits the first screen.
+        return head && !firstScreen && headWanted(r, *range) ? Outcome::needsHead
+                                                             : Outcome::complete;
+    }
+
+    // The first screen's reply: its articles taken and handed over at once.
+    // Gives the code of the reply for the rest, read next; a refusal or a
+    // login asked for is left to that reply, which says the same.
+    int takeFirstScreen(const GroupRequest& r, const std::optional<GroupRange>& range, int code,
+                        GroupLoad& out, const PortionSink* portions) {
+        std::optional<GroupRange> asked = range;
+        if (asked) asked->last = std::min(asked->last, firstScreenEnd(r));
+        if (code == 224 && asked && asked->last >= std::max(asked->first, asked->from) && ok(c_)) {
+            takeHeaders(c_, r, *asked, code, out, nullptr);
+            if (portions && !out.articles.empty() && ok(c_)) {
+                (*portions)(std::move(out.articles), true);
+                out.articles = ArticleList();
+                out.continued = true;
+            }
+        } else {
+            skipBlock(c_, code);
+        }
+        std::string line;
+        return ok(c_) ? readReply(c_, line) : code;
     }
 
     void post(GroupLoad&& load) {

@@ -99,7 +99,9 @@ TEST_P(OverviewServers, LoadEveryGroupByTheirBestCommand) {
             return std::count_if(sent.begin(), sent.end(),
                                  [&](const std::string& c) { return c.rfind(verb + " ", 0) == 0; });
         };
-        EXPECT_EQ(asked(k.verb), conn == 0 ? 1 : 3) << "connection " << conn;
+        // The loader asks the first group's first screen apart.
+        bool overview = std::string(k.verb) != "xhdr";
+        EXPECT_EQ(asked(k.verb), conn == 0 ? 1 : overview ? 4 : 3) << "connection " << conn;
         for (const char* other : {"OVER", "XOVER", "xhdr"}) {
             if (std::string(other) != k.verb && !k.refusesOverview) {
                 EXPECT_EQ(asked(other), 0) << other << " on connection " << conn;
@@ -258,6 +260,41 @@ TEST(HeaderColumns, AKeyTurnsThemOnAndTheChoiceIsKept) {
     EXPECT_EQ(s.term().row(1), "1 Short");
     EXPECT_EQ(s.quit(), 0);
     EXPECT_EQ(etc.read("news.opt"), "# kept\ncolumns off\nother off\n");
+}
+
+// A server that sends nothing of an overview until it has the whole range
+// (as INN does for a large group): the first screen, asked for apart, shows
+// while the rest is still being gathered, and nothing is listed twice.
+TEST(OverviewFirstScreen, ShowsBeforeTheRestOfALargeGroup) {
+    auto overview = [](int from, int to) {
+        std::vector<std::string> lines;
+        for (int n = from; n <= to; ++n)
+            lines.push_back(std::to_string(n) + "\tSubject number " + std::to_string(n) +
+                            "\tA <a@x>\t22 Dec 2026 10:00:00 GMT\t<" + std::to_string(n) +
+                            "@x>\t\t900\t12");
+        return FakeNntp::block("224 overview follows", lines);
+    };
+    FakeNntp server;
+    server.on({.prefix = "CAPABILITIES",
+               .reply = FakeNntp::block("101 capabilities", {"VERSION 2", "READER", "OVER"})});
+    server.on({.prefix = "LIST OVERVIEW.FMT", .reply = standardFormat});
+    server.on({.prefix = "GROUP", .reply = "211 3000 1 3000 g.long\r\n"});
+    // The later rule wins: the whole group for F5, the two parts for the loader.
+    server.on({.prefix = "OVER", .reply = overview(1, 3000)});
+    server.on({.prefix = "OVER 1-200", .reply = overview(1, 200)});
+    server.on({.prefix = "OVER 201-", .reply = overview(201, 3000), .delayMs = 4000});
+    e2e::TempDir etc;
+    etc.write("news.grp", "g.long\n");
+    e2e::Session s(etc, {server.address(), "-n"});
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(1, "1 Subject number 1", 3000)) << t.screen();
+    EXPECT_EQ(t.row(0).find("msgs=3000"), std::string::npos)
+        << "shown before the rest of the list came: " << t.row(0);
+    ASSERT_TRUE(s.show(0, e2e::headersStatus("g.long", 3000, 1))) << t.screen();
+    s.press(Key::End);
+    EXPECT_TRUE(s.show(22, "3000 Subject number 3000")) << t.screen();
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(etc.read("news.grp"), "g.long\n");
 }
 
 } // namespace

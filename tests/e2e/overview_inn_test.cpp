@@ -39,7 +39,8 @@ TEST(OverviewInn, GroupsLoadByOverAndShowTheirAuthorsAtWideTerminals) {
         << t.row(2);
     s.press(Key::F5);
     ASSERT_TRUE(s.show(1, "1 First post")) << t.screen();
-    EXPECT_EQ(counting.count("OVER"), 2) << "the loader and F5 each asked once";
+    EXPECT_EQ(counting.count("OVER"), 3)
+        << "the loader asked its first screen and the rest, F5 the whole group";
     EXPECT_EQ(counting.count("XHDR"), 0);
     EXPECT_EQ(counting.count("HEAD"), 0);
     EXPECT_EQ(s.quit(), 0);
