@@ -68,6 +68,7 @@ void stepCursor(int direction) {
 
 // The first unread entry of the list shown from `from` on; -1 when none.
 int nextUnread(int from) {
+    if (hv.threadMode && !hv.sameSubjectMode) return openNextUnreadInThreads(from);
     for (int i = std::max(from, 0); i < hv.entryCount(); ++i)
         if (!hv.entry(i).read) return i;
     return -1;
@@ -76,6 +77,7 @@ int nextUnread(int from) {
 // The article F8, Space and Tab most likely open next: the first unread
 // one after the cursor's; 0 when none.
 ArticleNumber nextUnreadNumber() {
+    if (hv.threadMode && !hv.sameSubjectMode) return nextUnreadNumberInThreads(hv.cursor + 1);
     int next = nextUnread(hv.cursor + 1);
     return next < 0 ? 0 : hv.entry(next).number;
 }

@@ -102,6 +102,12 @@ void toggleCollapsed();
 void markThreadRead();
 // The first unread article of the next thread with one; false when none.
 bool nextUnreadThread();
+// In the thread view, the first unread article at shown position `from`
+// or after, those inside collapsed threads included: its position, the
+// collapsed thread that hides it opened (-1 when none); or only its
+// number (0 when none).
+int openNextUnreadInThreads(int from);
+ArticleNumber nextUnreadNumberInThreads(int from);
 // The tree in front of a subject in the thread view ("" outside it), and
 // the unread count of a collapsed thread.
 std::string threadMarks(int index);

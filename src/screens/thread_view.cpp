@@ -1,6 +1,7 @@
 // The thread view of the headers screen: the group's entries as threads,
 // threads collapsed to their first line, and the commands on threads.
 #include <algorithm>
+#include <optional>
 
 #include "console/console.h"
 #include "files/files.h"
@@ -46,6 +47,15 @@ int unreadIn(size_t from, size_t to) {
     for (size_t r = from; r < to; ++r)
         if (!hv.group()[hv.threadRows[r].article].read) ++n;
     return n;
+}
+
+// The first unread row at shown position `from` or after, hidden or not.
+std::optional<size_t> unreadRowFrom(int from) {
+    const std::vector<ThreadRow>& rows = hv.threadRows;
+    size_t at = static_cast<size_t>(std::max(from, 0));
+    for (size_t r = at < hv.shownRows.size() ? hv.shownRows[at] : rows.size(); r < rows.size(); ++r)
+        if (!hv.group()[rows[r].article].read) return r;
+    return std::nullopt;
 }
 
 } // namespace
@@ -108,6 +118,23 @@ bool nextUnreadThread() {
         return true;
     }
     return false;
+}
+
+int openNextUnreadInThreads(int from) {
+    std::optional<size_t> row = unreadRowFrom(from);
+    if (!row) return -1;
+    ArticleNumber root = rowNumber(threadStart(hv.threadRows, *row));
+    auto it = std::lower_bound(hv.collapsedRoots.begin(), hv.collapsedRoots.end(), root);
+    if (it != hv.collapsedRoots.end() && *it == root && rowNumber(*row) != root) {
+        hv.collapsedRoots.erase(it);
+        showRows();
+    }
+    return positionOf(*row);
+}
+
+ArticleNumber nextUnreadNumberInThreads(int from) {
+    std::optional<size_t> row = unreadRowFrom(from);
+    return row ? rowNumber(*row) : 0;
 }
 
 void markThreadRead() {

@@ -123,4 +123,32 @@ TEST_F(ThreadsFake, NextUnreadThreadSkipsReadThreadsAndBeepsAtTheEnd) {
     EXPECT_EQ(s.quit(), 0);
 }
 
+// An unread reply inside a collapsed thread is not passed over: Tab opens
+// the thread and reads it, though the thread's first article is read.
+TEST_F(ThreadsFake, TabReadsTheUnreadRepliesOfACollapsedThread) {
+    server.on({.prefix = "ARTICLE", .dynamic = [](const std::string& command) {
+                   std::string n = command.substr(command.find(' ') + 1);
+                   return FakeNntp::block("220 " + n + " <" + n + "@x>",
+                                          {"Subject: article " + n, "", "body of " + n});
+               }});
+    etc.write("news.opt", "threads on\n");
+    start();
+    auto& s = *session;
+    s.press(Key::Enter);
+    ASSERT_TRUE(s.showText("body of 1")) << s.term().screen();
+    s.press(Key::Esc);
+    ASSERT_TRUE(s.show(2, "3 ├─Re: Spouts")) << s.term().screen();
+    type(s, "z");
+    ASSERT_TRUE(s.show(2, "2 Lids")) << "the thread collapsed\n" << s.term().screen();
+    EXPECT_NE(s.term().row(1).find("[2/3]"), std::string::npos) << s.term().row(1);
+    s.term().send("\t");
+    ASSERT_TRUE(s.showText("body of 3")) << "the reply hidden in the thread, not 2 Lids\n"
+                                         << s.term().screen();
+    s.press(Key::Esc);
+    ASSERT_TRUE(s.show(3, "5 └─RE: Re: Spouts")) << "the thread is open\n" << s.term().screen();
+    EXPECT_TRUE(s.term().row(2).ends_with("├─Re: Spouts")) << s.term().row(2);
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(etc.read("news.grp"), "g.threads 1 1 3 3\n");
+}
+
 } // namespace
