@@ -7,9 +7,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <netinet/in.h>
-#include <stdexcept>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -140,73 +137,29 @@ double sequentialRun(int delayMs) {
     return bench::secondsSince(start);
 }
 
-// RFC 3977's pipelining at its plainest: every command written at once by
-// one thread while another reads the replies in order.
-class PipeliningClient {
-  public:
-    explicit PipeliningClient(int port) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-            throw std::runtime_error("pipelining client cannot connect");
+// Every group's GROUP and XHDR written at once, the replies read in order.
+void pipelinedLoad(int port) {
+    bench::PipeliningClient client(port);
+    std::string line;
+    client.readLine(line); // the greeting
+    client.write("MODE READER\r\n");
+    client.readLine(line);
+    std::string commands;
+    for (const std::string& g : groupNames())
+        commands += "GROUP " + g + "\r\nXHDR subject 1-\r\n";
+    std::thread writer([&] { client.write(commands); });
+    for (int g = 0; g < groups; ++g) {
+        client.readLine(line);
+        client.readBlock();
     }
-    ~PipeliningClient() { close(fd_); }
-
-    void load() {
-        std::string line;
-        readLine(line); // the greeting
-        write("MODE READER\r\n");
-        readLine(line);
-        std::string commands;
-        for (const std::string& g : groupNames())
-            commands += "GROUP " + g + "\r\nXHDR subject 1-\r\n";
-        std::thread writer([&] { write(commands); });
-        for (int g = 0; g < groups; ++g) {
-            readLine(line);
-            readLine(line);
-            while (readLine(line) && line != ".") {
-            }
-        }
-        writer.join();
-    }
-
-  private:
-    void write(const std::string& bytes) {
-        for (size_t at = 0; at < bytes.size();) {
-            ssize_t n = send(fd_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            at += static_cast<size_t>(n);
-        }
-    }
-    bool readLine(std::string& line) {
-        for (;;) {
-            size_t end = buffer_.find("\r\n", start_);
-            if (end != std::string::npos) {
-                line.assign(buffer_, start_, end - start_);
-                start_ = end + 2;
-                return true;
-            }
-            buffer_.erase(0, start_);
-            start_ = 0;
-            char buf[65536];
-            ssize_t n = recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0) return false;
-            buffer_.append(buf, static_cast<size_t>(n));
-        }
-    }
-    int fd_;
-    std::string buffer_;
-    size_t start_ = 0;
-};
+    writer.join();
+}
 
 double pipelinedRun(int delayMs) {
     LoadServer server;
     LatencyProxy proxy(server.port(), delayMs);
     auto start = Clock::now();
-    PipeliningClient(proxy.port()).load();
+    pipelinedLoad(proxy.port());
     return bench::secondsSince(start);
 }
 

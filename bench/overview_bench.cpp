@@ -7,9 +7,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <netinet/in.h>
-#include <stdexcept>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -133,80 +130,32 @@ double velkRun(bool offersOver, int delayMs) {
 
 // The plainest client that loads by overview without knowing the server:
 // it asks what the server offers and in which order, then writes every
-// group's commands at once from one thread while another reads the
-// replies in order.
-class OverviewClient {
-  public:
-    explicit OverviewClient(int port) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-            throw std::runtime_error("plain client cannot connect");
+// group's commands at once while the replies are read in order.
+void overviewLoad(int port) {
+    bench::PipeliningClient client(port);
+    std::string line;
+    client.readLine(line); // the greeting
+    client.write("MODE READER\r\n");
+    client.readLine(line);
+    client.write("CAPABILITIES\r\nLIST OVERVIEW.FMT\r\n");
+    client.readBlock();
+    client.readBlock();
+    std::string commands;
+    for (const std::string& g : groupNames())
+        commands += "GROUP " + g + "\r\nOVER 1-\r\n";
+    std::thread writer([&] { client.write(commands); });
+    for (int g = 0; g < groups; ++g) {
+        client.readLine(line);
+        client.readBlock();
     }
-    ~OverviewClient() { close(fd_); }
-
-    void load() {
-        std::string line;
-        readLine(line); // the greeting
-        write("MODE READER\r\n");
-        readLine(line);
-        write("CAPABILITIES\r\nLIST OVERVIEW.FMT\r\n");
-        readBlock();
-        readBlock();
-        std::string commands;
-        for (const std::string& g : groupNames())
-            commands += "GROUP " + g + "\r\nOVER 1-\r\n";
-        std::thread writer([&] { write(commands); });
-        for (int g = 0; g < groups; ++g) {
-            readLine(line);
-            readBlock();
-        }
-        writer.join();
-    }
-
-  private:
-    void readBlock() {
-        std::string line;
-        readLine(line);
-        while (readLine(line) && line != ".") {
-        }
-    }
-    void write(const std::string& bytes) {
-        for (size_t at = 0; at < bytes.size();) {
-            ssize_t n = send(fd_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            at += static_cast<size_t>(n);
-        }
-    }
-    bool readLine(std::string& line) {
-        for (;;) {
-            size_t end = buffer_.find("\r\n", start_);
-            if (end != std::string::npos) {
-                line.assign(buffer_, start_, end - start_);
-                start_ = end + 2;
-                return true;
-            }
-            buffer_.erase(0, start_);
-            start_ = 0;
-            char buf[65536];
-            ssize_t n = recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0) return false;
-            buffer_.append(buf, static_cast<size_t>(n));
-        }
-    }
-    int fd_;
-    std::string buffer_;
-    size_t start_ = 0;
-};
+    writer.join();
+}
 
 double plainRun(int delayMs) {
     LoadServer server(true);
     LatencyProxy proxy(server.port(), delayMs);
     auto start = Clock::now();
-    OverviewClient(proxy.port()).load();
+    overviewLoad(proxy.port());
     return bench::secondsSince(start);
 }
 

@@ -24,14 +24,25 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-PlainClient::PlainClient(int port, bool quickAck) : quickAck_(quickAck) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+namespace {
+
+int connectLoopback(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
         throw std::runtime_error("plain client cannot connect");
+    }
+    return fd;
+}
+
+} // namespace
+
+PlainClient::PlainClient(int port, bool quickAck)
+    : fd_(connectLoopback(port)), quickAck_(quickAck) {
     std::string greeting;
     readLine(greeting);
     exchange("MODE READER", false);
@@ -71,6 +82,44 @@ size_t PlainClient::exchange(const std::string& command, bool multiLine) {
     while (readLine(line) && line != ".")
         bytes += line.size() + 2;
     return bytes + 3;
+}
+
+PipeliningClient::PipeliningClient(int port) : fd_(connectLoopback(port)) {}
+
+PipeliningClient::~PipeliningClient() {
+    close(fd_);
+}
+
+void PipeliningClient::write(const std::string& bytes) {
+    for (size_t at = 0; at < bytes.size();) {
+        ssize_t n = send(fd_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        at += static_cast<size_t>(n);
+    }
+}
+
+bool PipeliningClient::readLine(std::string& line) {
+    for (;;) {
+        size_t end = buffer_.find("\r\n", start_);
+        if (end != std::string::npos) {
+            line.assign(buffer_, start_, end - start_);
+            start_ = end + 2;
+            return true;
+        }
+        buffer_.erase(0, start_);
+        start_ = 0;
+        char buf[65536];
+        ssize_t n = recv(fd_, buf, sizeof buf, 0);
+        if (n <= 0) return false;
+        buffer_.append(buf, static_cast<size_t>(n));
+    }
+}
+
+void PipeliningClient::readBlock() {
+    std::string line;
+    readLine(line);
+    while (readLine(line) && line != ".") {
+    }
 }
 
 double runVelkLoader(const std::string& address, const std::vector<std::string>& groups) {

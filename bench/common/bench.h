@@ -32,6 +32,24 @@ class PlainClient {
     std::string buffer_;
 };
 
+// RFC 3977's pipelining at its plainest: the commands written at once by
+// one thread (`write` from another thread) while the replies are read in
+// order.
+class PipeliningClient {
+  public:
+    explicit PipeliningClient(int port);
+    ~PipeliningClient();
+    void write(const std::string& bytes);
+    bool readLine(std::string& line);
+    // A status line and the block after it.
+    void readBlock();
+
+  private:
+    int fd_;
+    std::string buffer_;
+    size_t start_ = 0;
+};
+
 // Connects to the server and runs velk's background loader on the groups
 // until the last one is in. Returns the seconds from the loader's start to
 // the last group's result.
