@@ -68,13 +68,14 @@ class LoadServer {
     // When the relay connected the user's connection: velk's start is over.
     Clock::time_point connected() const { return connected_; }
     // The greeting's round trip and the turns the loader's connection
-    // waited until its first header command was sent.
+    // waited until it sent the first header command this server answers
+    // (XHDR: an OVER guessed before the server said what it offers is
+    // refused).
     int roundTripsToFirstSubjects() const {
         std::vector<std::string> commands = server_.commands(1);
         std::vector<int> turns = server_.turns(1);
         for (size_t i = 0; i < commands.size(); ++i)
-            if (commands[i].rfind("xhdr", 0) == 0 || commands[i].rfind("XHDR", 0) == 0 ||
-                commands[i].rfind("OVER", 0) == 0 || commands[i].rfind("XOVER", 0) == 0)
+            if (commands[i].rfind("xhdr", 0) == 0 || commands[i].rfind("XHDR", 0) == 0)
                 return 1 + turns[i];
         return -1;
     }

@@ -63,16 +63,15 @@ const OverviewSupport& askOverview(Connection& c) {
     return s;
 }
 
-bool askOverviewAhead(Connection& c) {
-    OverviewSupport& s = overviewSupport(c);
-    if (s.source != HeaderSource::unknown) return true;
-    if (!sendAhead(c, "CAPABILITIES\r\nLIST OVERVIEW.FMT\r\n")) return false;
+const char overviewQuestion[] = "CAPABILITIES\r\nLIST OVERVIEW.FMT\r\n";
+
+bool takeOverviewAnswers(Connection& c) {
     std::string line;
     std::string capabilities = blockAfter(c, readReply(c, line), 101);
     int code = readReply(c, line);
     std::string format = blockAfter(c, code, 215);
     if (c.error != NetError::none) return false;
-    learn(s, capabilities, code, format);
+    learn(overviewSupport(c), capabilities, code, format);
     return true;
 }
 

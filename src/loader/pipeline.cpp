@@ -42,7 +42,7 @@ class Pipeline {
         : c_(c), groups_(groups), output_(output) {}
 
     bool run() {
-        while (!groups_.empty() && !askOverviewAhead(c_))
+        while (!groups_.empty() && !askWithFirstGroup())
             if (!recover(Outcome::lost)) return false;
         while (done_ < groups_.size()) {
             if (sent_ == done_ || inFlight_ <= windowBytes / 2) send();
@@ -57,13 +57,36 @@ class Pipeline {
     }
 
   private:
+    // The overview question goes out with the first group's commands, so
+    // that the first subjects cost no round trip of their own. A server
+    // without OVER answers the guessed commands with 500: those replies are
+    // read and dropped, and the group is asked again with the command the
+    // server named. The other groups wait for the answer, so that such a
+    // server is sent nothing twice but the first group.
+    bool askWithFirstGroup() {
+        if (overviewSupport(c_).source != HeaderSource::unknown) return true;
+        send(overviewQuestion, 1);
+        if (!ok(c_) || !takeOverviewAnswers(c_)) return false;
+        if (overviewSupport(c_).source == HeaderSource::over) return true;
+        drain(done_);
+        resend();
+        return ok(c_);
+    }
+
+    // Until the server has said which header command it answers, OVER,
+    // which every server of RFC 3977 has.
+    HeaderSource source() const {
+        HeaderSource known = overviewSupport(c_).source;
+        return known == HeaderSource::unknown ? HeaderSource::over : known;
+    }
+
     // GROUP and the headers for the range known up front, in one go; a
     // name too long for a command is sent nothing (411 without asking).
     std::string commandsFor(size_t slot) const {
         const GroupRequest& r = groups_[slot];
         std::string group = "GROUP " + r.name + "\r\n";
         if (group.size() > maxSend) return "";
-        HeaderSource source = overviewSupport(c_).source;
+        HeaderSource source = this->source();
         ArticleNumber from = subjectsFromStart(r);
         if (!splitsFirstScreen(slot)) return group + headerCommand(source, from, std::nullopt);
         return group + headerCommand(source, from, firstScreenEnd(r)) +
@@ -75,21 +98,25 @@ class Pipeline {
     }
 
     bool splitsFirstScreen(size_t slot) const {
-        return slot == 0 && overviewSupport(c_).source != HeaderSource::xhdr &&
+        return slot == 0 && source() != HeaderSource::xhdr &&
                subjectsFromStart(groups_[slot]) <
                    std::numeric_limits<ArticleNumber>::max() - firstScreenArticles;
     }
 
-    void send() {
-        std::string batch;
-        while (sent_ < groups_.size()) {
+    // The window filled, after `batch` (what goes first, not counted), with
+    // at most `groups` more groups.
+    void send(std::string batch = "", size_t groups = std::numeric_limits<size_t>::max()) {
+        size_t before = batch.size();
+        for (size_t end = sent_ + std::min(groups, groups_.size() - sent_); sent_ < end;) {
             std::string commands = commandsFor(sent_);
-            if (sent_ > done_ && inFlight_ + batch.size() + commands.size() > windowBytes) break;
+            if (sent_ > done_ && inFlight_ + batch.size() - before + commands.size() > windowBytes)
+                break;
             batch += commands;
-            sizes_.push_back(commands.size());
+            int replies = commands.empty() ? 0 : splitsFirstScreen(sent_) ? 3 : 2;
+            slots_.push_back({commands.size(), replies});
             ++sent_;
         }
-        inFlight_ += batch.size();
+        inFlight_ += batch.size() - before;
         if (!batch.empty()) sendAhead(c_, batch);
     }
 
@@ -97,7 +124,7 @@ class Pipeline {
     // builder checks them.
     Outcome readGroup(size_t slot, GroupLoad& out) {
         const GroupRequest& r = groups_[slot];
-        if (sizes_[slot - done_] == 0) {
+        if (slots_[slot - done_].replies == 0) {
             out.code = 411;
             out.statusLine = "411 group name too long";
             return Outcome::complete;
@@ -113,7 +140,7 @@ class Pipeline {
         bool firstScreen = splitsFirstScreen(slot) && ok(c_) && code == 224 && range;
         if (splitsFirstScreen(slot)) code = takeFirstScreen(r, range, code, out, portions);
         if (!ok(c_)) return Outcome::lost;
-        if (overviewRefused(overviewSupport(c_).source, code)) return Outcome::noOverview;
+        if (overviewRefused(source(), code)) return Outcome::noOverview;
         if (out.code == 480 || code == 480 || !range) {
             skipBlock(c_, code);
             if (!ok(c_)) return Outcome::lost;
@@ -154,8 +181,8 @@ class Pipeline {
     void post(GroupLoad&& load) {
         output_.loaded(static_cast<int>(done_), std::move(load));
         ++done_;
-        inFlight_ -= sizes_.front();
-        sizes_.pop_front();
+        inFlight_ -= slots_.front().bytes;
+        slots_.pop_front();
         retries_ = 0;
     }
 
@@ -163,18 +190,16 @@ class Pipeline {
     void resend() {
         sent_ = done_;
         inFlight_ = 0;
-        sizes_.clear();
+        slots_.clear();
     }
 
     // The rest of the window's replies from slot `from` on, read and
     // dropped: they answer commands that are sent again.
     void drain(size_t from) {
         std::string line;
-        for (size_t slot = from; slot < sent_ && ok(c_); ++slot) {
-            if (sizes_[slot - done_] == 0) continue;
-            readReply(c_, line);
-            skipBlock(c_, readReply(c_, line));
-        }
+        for (size_t slot = from; slot < sent_; ++slot)
+            for (int r = 0; r < slots_[slot - done_].replies && ok(c_); ++r)
+                skipBlock(c_, readReply(c_, line));
     }
 
     // Only a dropped connection is opened again: a server silent for
@@ -238,7 +263,12 @@ class Pipeline {
     const LoaderOutput& output_;
     size_t sent_ = 0, done_ = 0; // groups whose commands are out, groups posted
     size_t inFlight_ = 0;        // command bytes of the groups in between
-    std::deque<size_t> sizes_;   // each one's share of them
+    // Each one's share of them and the replies its commands get.
+    struct Slot {
+        size_t bytes;
+        int replies;
+    };
+    std::deque<Slot> slots_;
     int retries_ = 0;
 };
 

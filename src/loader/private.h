@@ -33,9 +33,10 @@ OverviewSupport& overviewSupport(const Connection& c);
 // Learns it on first use, one exchange at a time; on a connection error
 // it stays unknown, the error recorded.
 const OverviewSupport& askOverview(Connection& c);
-// The same with both questions sent together; false when the connection
-// was lost.
-bool askOverviewAhead(Connection& c);
+// Both questions in one piece, to be sent ahead of other commands, and
+// their answers read and learnt; false when the connection was lost.
+extern const char overviewQuestion[];
+bool takeOverviewAnswers(Connection& c);
 
 // The header command from `from` to `last`, or to the group's end without
 // one: OVER, XOVER or XHDR Subject.

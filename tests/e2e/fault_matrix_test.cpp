@@ -312,10 +312,11 @@ Scenario greeting(int conn) {
         sc.goesOn = [](World& w) {
             readFirstArticle(*w.session);
             // The new connection asks again what the server offers: the
-            // question on the first found it closed.
+            // question on the first found it closed. The overview guessed
+            // with it is refused, and the group asked again by XHDR.
             expectCommands(w.server, 2,
                            {"MODE READER", "CAPABILITIES", "LIST OVERVIEW.FMT", "GROUP g.first",
-                            "xhdr subject 1-"});
+                            "OVER 1-200", "OVER 201-", "GROUP g.first", "xhdr subject 1-"});
         };
     }
     return sc;

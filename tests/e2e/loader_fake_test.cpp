@@ -46,9 +46,11 @@ TEST(LoaderFake, RefusedXhdrBuildsTheListByHeadFromTheLastArticleDown) {
     EXPECT_EQ(s.term().row(2), "2 Topic 2");
     EXPECT_EQ(s.term().row(3), "4 No Subject line");
     EXPECT_EQ(s.term().row(4), "5 Topic 5");
-    // The refusal comes to the command sent ahead; the group is then built
-    // on its own, as it would be without the window.
+    // The overview guessed with the first question is refused, the
+    // refusal of XHDR comes to the command sent ahead; the group is then
+    // built on its own, as it would be without the window.
     std::vector<std::string> expected = {"MODE READER",      "CAPABILITIES",    "LIST OVERVIEW.FMT",
+                                         "GROUP g.heads",    "OVER 1-200",      "OVER 201-",
                                          "GROUP g.heads",    "xhdr subject 1-", "GROUP g.heads",
                                          "xhdr subject 1-5", "HEAD 5",          "HEAD 4",
                                          "HEAD 3",           "HEAD 2",          "HEAD 1"};

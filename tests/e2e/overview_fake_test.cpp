@@ -102,9 +102,13 @@ TEST_P(OverviewServers, LoadEveryGroupByTheirBestCommand) {
         // The loader asks the first group's first screen apart.
         bool overview = std::string(k.verb) != "xhdr";
         EXPECT_EQ(asked(k.verb), conn == 0 ? 1 : overview ? 4 : 3) << "connection " << conn;
+        // The first group's OVER goes out with the question of what the
+        // server offers; one that does not list it gets that group again.
+        long guessed = conn == 1 && !k.listsOver ? 2 : 0;
         for (const char* other : {"OVER", "XOVER", "xhdr"}) {
             if (std::string(other) != k.verb && !k.refusesOverview) {
-                EXPECT_EQ(asked(other), 0) << other << " on connection " << conn;
+                EXPECT_EQ(asked(other), std::string(other) == "OVER" ? guessed : 0)
+                    << other << " on connection " << conn;
             }
         }
         EXPECT_EQ(std::count(sent.begin(), sent.end(), "CAPABILITIES"), 1)

@@ -109,14 +109,40 @@ TEST(Startup, ServerFoundByNamePrintsItsAddressOnce) {
     EXPECT_EQ(out.find("address: ", first + 1), std::string::npos) << out;
 }
 
-// The first group's subjects come in the third turn of the loader's
-// connection (greeting, MODE READER, then GROUP and XHDR sent together),
-// and the user's connection asks nothing before a command needs it: no
-// probe for a login costs a round trip.
-TEST(Startup, FirstSubjectsComeAfterTheGreetingAndOneModeReader) {
+// What the loader's connection sends up to the first group's subjects,
+// with the turn each command came in: the greeting is turn 0, MODE READER
+// goes alone, then the question of what the server offers goes with the
+// first group's GROUP and OVER (its first screen apart). A server without
+// OVER refuses them and gets GROUP and XHDR in the next turn.
+struct FirstSubjectsCase {
+    const char* name;
+    bool listsOver;
+    std::vector<std::string> commands;
+    std::vector<int> turns;
+};
+
+void PrintTo(const FirstSubjectsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FirstSubjects : public ::testing::TestWithParam<FirstSubjectsCase> {};
+
+// The user's connection asks nothing before a command needs it: no probe
+// for a login costs a round trip.
+TEST_P(FirstSubjects, ComeAfterTheGreetingAndOneModeReader) {
+    const FirstSubjectsCase& k = GetParam();
     FakeNntp server;
     server.on({.prefix = "GROUP g.first", .reply = "211 2 1 2 g.first\r\n"});
     server.on({.prefix = "XHDR", .reply = FakeNntp::block("221 subjects", {"1 one", "2 two"})});
+    if (k.listsOver) {
+        server.on({.prefix = "CAPABILITIES",
+                   .reply = FakeNntp::block("101 capabilities", {"VERSION 2", "READER", "OVER"})});
+        server.on(
+            {.prefix = "OVER 1-200",
+             .reply = FakeNntp::block("224 overview", {"1\tone\ta@example\t\t<1@x>\t\t10\t1",
+                                                       "2\ttwo\ta@example\t\t<2@x>\t\t10\t1"})});
+        server.on({.prefix = "OVER 201-", .reply = "423 no articles\r\n"});
+    }
     // The user's MODE READER is answered only once the loader's has come:
     // both wait in the same round trip, not one after the other.
     server.on({.conn = 0, .prefix = "MODE READER", .dynamic = [&server](const std::string&) {
@@ -128,15 +154,28 @@ TEST(Startup, FirstSubjectsComeAfterTheGreetingAndOneModeReader) {
     e2e::Session s(etc, {server.address(), "-n"});
     ASSERT_TRUE(s.show(1, "1 one")) << s.term().screen();
     EXPECT_EQ(server.commands(0), std::vector<std::string>{"MODE READER"});
+    size_t n = k.commands.size();
     std::vector<std::string> loader = server.commands(1);
-    ASSERT_GE(loader.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(loader.begin(), loader.begin() + 5),
-              (std::vector<std::string>{"MODE READER", "CAPABILITIES", "LIST OVERVIEW.FMT",
-                                        "GROUP g.first", "xhdr subject 1-"}));
+    ASSERT_GE(loader.size(), n);
+    EXPECT_EQ(std::vector<std::string>(loader.begin(), loader.begin() + n), k.commands);
     std::vector<int> turns = server.turns(1);
-    EXPECT_EQ(std::vector<int>(turns.begin(), turns.begin() + 5), (std::vector<int>{1, 2, 2, 3, 3}))
-        << "the two questions of what the server offers go together, then GROUP and XHDR";
+    EXPECT_EQ(std::vector<int>(turns.begin(), turns.begin() + n), k.turns);
     EXPECT_EQ(s.quit(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, FirstSubjects,
+    ::testing::Values(FirstSubjectsCase{"Overview",
+                                        true,
+                                        {"MODE READER", "CAPABILITIES", "LIST OVERVIEW.FMT",
+                                         "GROUP g.first", "OVER 1-200", "OVER 201-"},
+                                        {1, 2, 2, 2, 2, 2}},
+                      FirstSubjectsCase{"SubjectsOnly",
+                                        false,
+                                        {"MODE READER", "CAPABILITIES", "LIST OVERVIEW.FMT",
+                                         "GROUP g.first", "OVER 1-200", "OVER 201-",
+                                         "GROUP g.first", "xhdr subject 1-"},
+                                        {1, 2, 2, 2, 2, 2, 3, 3}}),
+    [](const ::testing::TestParamInfo<FirstSubjectsCase>& info) { return info.param.name; });
 
 } // namespace
