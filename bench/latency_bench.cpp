@@ -1,13 +1,13 @@
 // The background load of many groups across a distant link: the velk binary
 // in a terminal, a plain client that pipelines the same GROUP and XHDR
-// commands and a plain client that sends them one after the other, each
-// through a relay that delays every byte by half the round trip each way,
-// in front of a scripted server that answers at once. Beside it, how many
-// round trips velk takes to the first group's subjects on the screen.
+// commands (a program of its own, started in a terminal as velk is) and a
+// plain client that sends them one after the other, each through a relay
+// that delays every byte by half the round trip each way, in front of a
+// scripted server that answers at once. Beside it, how many round trips
+// velk takes to the first group's subjects on the screen.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <unistd.h>
 
 #include "common/bench.h"
@@ -25,8 +25,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int articles = 100;
 int groups = 200;
 
+const char groupPrefix[] = "bench.far.g";
+
 std::string groupName(int g) {
-    return "bench.far.g" + std::to_string(g);
+    return groupPrefix + std::to_string(g);
 }
 
 std::vector<std::string> groupNames() {
@@ -65,7 +67,8 @@ class LoadServer {
     }
     int port() const { return server_.port(); }
     bool done() const { return done_; }
-    // When the relay connected the user's connection: velk's start is over.
+    // When the relay connected the first connection (velk's user
+    // connection): the client's start is over.
     Clock::time_point connected() const { return connected_; }
     // The greeting's round trip and the turns the loader's connection
     // waited until it sent the first header command this server answers
@@ -87,8 +90,8 @@ class LoadServer {
     FakeNntp server_;
 };
 
-struct VelkTimes {
-    double load = 0;          // to the last reply's arrival
+struct LoadTimes {
+    double load = 0;          // from the process's start to the last reply's arrival
     double fromConnect = 0;   // the same from the first connect
     double firstSubjects = 0; // to row 1 showing the first group's first subject
     int roundTrips = 0;       // to the first header command, counted by the server
@@ -96,14 +99,20 @@ struct VelkTimes {
 
 // From the process's start to the last reply's arrival: the server's
 // writing it plus the one way across.
-VelkTimes velkRun(const std::string& binary, int delayMs) {
+void lastReply(const LoadServer& server, Clock::time_point start, int delayMs, LoadTimes& times) {
+    times.load = std::chrono::duration<double>(server.end() - start).count() + delayMs / 1e3;
+    times.fromConnect =
+        std::chrono::duration<double>(server.end() - server.connected()).count() + delayMs / 1e3;
+}
+
+LoadTimes velkRun(const std::string& binary, int delayMs) {
     LoadServer server;
     LatencyProxy proxy(server.port(), delayMs);
     bench::ScratchEtc etc(groupNames());
     auto start = Clock::now();
     testsupport::Terminal t({binary, proxy.address(), "-n"},
                             {{"ETC", etc.path}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}});
-    VelkTimes times;
+    LoadTimes times;
     if (!t.waitForRow(1, "1 Benchmark subject line number 1", 120000)) {
         fprintf(stderr, "%s never showed the first subjects:\n%s\n", binary.c_str(),
                 t.screen().c_str());
@@ -115,9 +124,7 @@ VelkTimes velkRun(const std::string& binary, int delayMs) {
                 t.screen().c_str());
         exit(1);
     }
-    times.load = std::chrono::duration<double>(server.end() - start).count() + delayMs / 1e3;
-    times.fromConnect =
-        std::chrono::duration<double>(server.end() - server.connected()).count() + delayMs / 1e3;
+    lastReply(server, start, delayMs, times);
     times.roundTrips = server.roundTripsToFirstSubjects();
     t.send("q");
     t.waitForText("Do you really want to quit");
@@ -138,30 +145,21 @@ double sequentialRun(int delayMs) {
     return bench::secondsSince(start);
 }
 
-// Every group's GROUP and XHDR written at once, the replies read in order.
-void pipelinedLoad(int port) {
-    bench::PipeliningClient client(port);
-    std::string line;
-    client.readLine(line); // the greeting
-    client.write("MODE READER\r\n");
-    client.readLine(line);
-    std::string commands;
-    for (const std::string& g : groupNames())
-        commands += "GROUP " + g + "\r\nXHDR subject 1-\r\n";
-    std::thread writer([&] { client.write(commands); });
-    for (int g = 0; g < groups; ++g) {
-        client.readLine(line);
-        client.readBlock();
-    }
-    writer.join();
-}
-
-double pipelinedRun(int delayMs) {
+// The pipelining client's process, timed as velk's is.
+LoadTimes pipelinedRun(int delayMs) {
     LoadServer server;
     LatencyProxy proxy(server.port(), delayMs);
     auto start = Clock::now();
-    pipelinedLoad(proxy.port());
-    return bench::secondsSince(start);
+    testsupport::Terminal t(
+        {PIPELINING_CLIENT, std::to_string(proxy.port()), groupPrefix, std::to_string(groups)}, {});
+    if (!t.waitUntil([&] { return server.done(); }, 120000) || t.waitExit(10000) != 0) {
+        fprintf(stderr, "the pipelining client did not load every group:\n%s\n",
+                t.output().c_str());
+        exit(1);
+    }
+    LoadTimes times;
+    lastReply(server, start, delayMs, times);
+    return times;
 }
 
 // One group count at the three round trips.
@@ -170,15 +168,17 @@ void measure(const std::string& binary, int runs) {
            "median of %d runs (spread)\n",
            groups, articles, runs);
     for (int roundTripMs : {0, 10, 50}) {
-        bench::Runs velk, connected, first, pipelined, sequential;
+        bench::Runs velk, connected, first, pipelined, pipelinedConnected, sequential;
         int roundTrips = 0;
         for (int r = 0; r < runs; ++r) {
-            VelkTimes v = velkRun(binary, roundTripMs / 2);
+            LoadTimes v = velkRun(binary, roundTripMs / 2);
             velk.values.push_back(v.load);
             connected.values.push_back(v.fromConnect);
             first.values.push_back(v.firstSubjects);
             roundTrips = std::max(roundTrips, v.roundTrips);
-            pipelined.values.push_back(pipelinedRun(roundTripMs / 2));
+            LoadTimes p = pipelinedRun(roundTripMs / 2);
+            pipelined.values.push_back(p.load);
+            pipelinedConnected.values.push_back(p.fromConnect);
             // One command after the other costs minutes for many groups far
             // away: the sequential client runs once there.
             if (r == 0 || groups * roundTripMs <= 2000)
@@ -187,13 +187,15 @@ void measure(const std::string& binary, int runs) {
         printf("round trip %d ms:\n", roundTripMs);
         bench::printRuns("  velk: process start to the last reply", velk, 1000, "ms");
         bench::printRuns("  velk: its first connect to the last reply", connected, 1000, "ms");
-        bench::printRuns("  plain client pipelining: connect to the last reply", pipelined, 1000,
-                         "ms");
+        bench::printRuns("  plain client pipelining: process start to the last reply", pipelined,
+                         1000, "ms");
+        bench::printRuns("  plain client pipelining: its connect to the last reply",
+                         pipelinedConnected, 1000, "ms");
         bench::printRuns("  plain client, one command after the other", sequential, 1000, "ms");
         bench::printRow("  velk / pipelining client, medians (target at most 2 at 50 ms, 1.2 at 0)",
                         velk.median() / pipelined.median(), "x");
-        bench::printRow("  the same from the connect, medians",
-                        connected.median() / pipelined.median(), "x");
+        bench::printRow("  the same from each one's connect, medians",
+                        connected.median() / pipelinedConnected.median(), "x");
         bench::printRuns("  velk: process start to the first subjects on screen", first, 1000,
                          "ms");
         if (roundTripMs > 0)

@@ -1,4 +1,4 @@
-// What the benchmarks share: a clock, a plain NNTP client as the baseline,
+// What the benchmarks share: a clock, the plain clients as the baseline,
 // velk's loader run in this process, the velk binaries to run side by side
 // and what to read of a running one.
 #pragma once
@@ -8,6 +8,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "clients/clients.h"
+
 namespace testsupport {
 class InnServer;
 }
@@ -15,40 +17,6 @@ class InnServer;
 namespace bench {
 
 double secondsSince(std::chrono::steady_clock::time_point start);
-
-// One connection, one command after the other, each reply read whole.
-class PlainClient {
-  public:
-    PlainClient(int port, bool quickAck);
-    ~PlainClient();
-    // Sends the command and reads its status line and, for 2xx replies of
-    // the multi-line commands, the block. Returns the bytes read.
-    size_t exchange(const std::string& command, bool multiLine);
-
-  private:
-    bool readLine(std::string& line);
-    int fd_;
-    bool quickAck_;
-    std::string buffer_;
-};
-
-// RFC 3977's pipelining at its plainest: the commands written at once by
-// one thread (`write` from another thread) while the replies are read in
-// order.
-class PipeliningClient {
-  public:
-    explicit PipeliningClient(int port);
-    ~PipeliningClient();
-    void write(const std::string& bytes);
-    bool readLine(std::string& line);
-    // A status line and the block after it.
-    void readBlock();
-
-  private:
-    int fd_;
-    std::string buffer_;
-    size_t start_ = 0;
-};
 
 // Connects to the server and runs velk's background loader on the groups
 // until the last one is in. Returns the seconds from the loader's start to
