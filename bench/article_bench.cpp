@@ -1,28 +1,138 @@
-// Opening an article of 16,000 lines: the time to the first page and to
-// the whole split, beside a plain split of the same text into a vector at
-// each CR LF. The decoding the viewer runs first is timed on its own.
+// Opening an article as a user meets it: the velk binary in a terminal,
+// Enter on the headers screen of a group of one article, timed to the
+// article's first line on the screen and, with End pressed as soon as that
+// page shows, to its last line (the whole article in). A long article near
+// the viewer's line limit, a medium one and a short one, from a scripted
+// server that answers at once, on loopback and through a relay that delays
+// every byte by half a 50 ms round trip each way; each binary in turn.
+// Beside it, in the same run, a plain client that sends the same GROUP and
+// ARTICLE and reads the reply whole, and in this process velk's decoding
+// and split of the long text beside a plain split at each CR LF.
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "common/bench.h"
 #include "mime/mime.h"
 #include "screens/article_view.h"
+#include "support/fake_nntp.h"
+#include "support/latency_proxy.h"
+#include "support/terminal.h"
+
+using testsupport::FakeNntp;
+using testsupport::LatencyProxy;
 
 namespace {
 
-// Headers, then body lines of assorted lengths, some with tabs and some
-// dot-stuffed, as a server sends them.
-std::string makeArticle(int lines) {
-    std::string text = "Path: bench!not-for-mail\r\nFrom: Bench <bench@example.test>\r\n"
-                       "Newsgroups: bench.article\r\nSubject: A very long article\r\n"
-                       "Message-ID: <long@example.test>\r\n\r\n";
-    for (int i = 0; i < lines; ++i) {
-        std::string line = "Line " + std::to_string(i) + std::string(i * 7 % 70, 'x');
-        if (i % 13 == 0) line = "\tindented " + line;
-        if (i % 29 == 0) line = ".." + line;
-        text += line + "\r\n";
+using Clock = std::chrono::steady_clock;
+
+const std::string firstLine = "first line of the article.";
+const std::string lastLine = "last line of the article.";
+const std::string filler = "a line of text as people write them, with words of assorted lengths, "
+                           "now and then a comma, ";
+
+// Body lines of assorted lengths that fit the screen's width, some
+// indented by a tab, some starting with a dot (stuffed on the wire) and
+// now and then an empty one between paragraphs.
+std::vector<std::string> articleLines(const std::string& group, int bodyLines) {
+    std::vector<std::string> lines = {"Path: bench!not-for-mail",
+                                      "From: Bench <bench@example.test>",
+                                      "Newsgroups: " + group,
+                                      "Subject: An article to open",
+                                      "Date: Tue, 22 Dec 2026 10:25:55 +0000",
+                                      "Message-ID: <" + group + "@example.test>",
+                                      "",
+                                      firstLine};
+    for (int i = 2; i < bodyLines; ++i) {
+        std::string line = std::to_string(i) + " " + filler.substr(0, i * 37 % 66);
+        if (i % 13 == 0) line = "\t" + line;
+        if (i % 29 == 0) line = "." + line;
+        if (i % 50 == 0) line.clear();
+        lines.push_back(line);
     }
-    return text + ".\r\n";
+    lines.push_back(lastLine);
+    return lines;
+}
+
+struct Article {
+    std::string group;
+    int bodyLines;
+    std::string reply; // as the server sends it
+};
+
+// One group per article, each holding it as its number 1.
+void serve(FakeNntp& server, const std::vector<Article>& articles) {
+    for (const Article& a : articles) {
+        server.on({.prefix = "GROUP " + a.group, .reply = "211 1 1 1 " + a.group + "\r\n"});
+        server.on({.prefix = "XHDR",
+                   .reply = FakeNntp::block("221 subjects", {"1 An article to open"}),
+                   .group = a.group});
+        server.on({.prefix = "ARTICLE", .reply = a.reply, .group = a.group});
+    }
+}
+
+struct Times {
+    bench::Runs firstPage, whole;
+    int refused = 0; // sessions where the viewer would not open it
+};
+
+// The code before the viewer read a long article in portions refused one
+// past its single block.
+const std::string refusal = "Article too long";
+
+void failed(const std::string& binary, const std::string& what, testsupport::Terminal& t) {
+    fprintf(stderr, "%s never showed %s:\n%s\n", binary.c_str(), what.c_str(), t.screen().c_str());
+    exit(1);
+}
+
+// One session: the group's list, Enter once the start is over, End as
+// soon as the first page shows.
+void openArticle(const std::string& binary, const std::string& address, const Article& article,
+                 Times& times) {
+    bench::ScratchEtc etc({article.group});
+    testsupport::Terminal t({binary, address, "-n"},
+                            {{"ETC", etc.path}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}});
+    if (!t.waitForRow(1, "1 An article to open", 60000)) failed(binary, "the list", t);
+    t.settle(200, 3000);
+    auto start = Clock::now();
+    t.press(testsupport::Key::Enter);
+    auto shows = [&t](const std::string& text) {
+        return t.screen().find(text) != std::string::npos;
+    };
+    if (!t.waitUntil([&] { return shows(firstLine) || shows(refusal); }, 60000))
+        failed(binary, "the first page", t);
+    if (shows(refusal)) {
+        ++times.refused;
+        t.press(testsupport::Key::Space);
+    } else {
+        times.firstPage.values.push_back(bench::secondsSince(start));
+        t.press(testsupport::Key::End);
+        if (!t.waitForText(lastLine, 60000)) failed(binary, "the last line", t);
+        times.whole.values.push_back(bench::secondsSince(start));
+    }
+    t.press(testsupport::Key::Esc);
+    t.send("q");
+    t.waitForText("Do you really want to quit");
+    t.send("y");
+    t.waitExit(10000);
+}
+
+// What velk's connection sends on Enter, GROUP and ARTICLE one after the
+// other on a fresh connection, timed to the article's first line read and
+// to the end of the reply; then the ARTICLE again, the group selected.
+void plainArticle(int port, const std::string& group, Times& times, bench::Runs& again) {
+    bench::PlainClient client(port, true);
+    auto start = Clock::now();
+    double firstPage = 0;
+    client.exchange("GROUP " + group, false);
+    client.exchange("ARTICLE 1", true, [&](const std::string& line) {
+        if (line == firstLine) firstPage = bench::secondsSince(start);
+    });
+    times.whole.values.push_back(bench::secondsSince(start));
+    times.firstPage.values.push_back(firstPage);
+    start = Clock::now();
+    client.exchange("ARTICLE 1", true);
+    again.values.push_back(bench::secondsSince(start));
 }
 
 std::vector<std::string> plainSplit(const std::string& text) {
@@ -33,40 +143,98 @@ std::vector<std::string> plainSplit(const std::string& text) {
     return lines;
 }
 
+// What the viewer does with the bytes once they are in, beside the
+// plainest split of them.
+void timeSplits(const std::string& reply, int rounds) {
+    std::string text = reply.substr(reply.find("\r\n") + 2);
+    bench::Runs velk, plain;
+    for (int r = 0; r < rounds; ++r) {
+        auto start = Clock::now();
+        std::vector<std::string> lines =
+            splitArticle(decodeArticle(text), 0, nullptr, std::string::npos);
+        velk.values.push_back(lines.empty() ? 0 : bench::secondsSince(start));
+        start = Clock::now();
+        lines = plainSplit(text);
+        plain.values.push_back(lines.empty() ? 0 : bench::secondsSince(start));
+    }
+    printf("in this process, the long article's text (%d rounds)\n", rounds);
+    bench::printRuns("plain split into std::vector at each CR LF", plain, 1000, "ms");
+    bench::printRuns("velk decodeArticle + splitArticle, as the viewer", velk, 1000, "ms");
+}
+
+struct Link {
+    int roundTripMs;
+    std::string address;
+    int port;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    int lines = argc > 1 ? atoi(argv[1]) : 16000;
-    const int pageRows = 22;
-    std::string article = makeArticle(lines);
-    printf("article of %d lines, %zu bytes, best of 20\n", lines, article.size());
-    double firstPage = 0;
-    double whole = bench::best(20, [&] {
-        auto start = std::chrono::steady_clock::now();
-        double page = 0;
-        auto lines = splitArticle(article, pageRows, [&](const std::vector<std::string>&) {
-            page = bench::secondsSince(start);
-        });
-        double all = bench::secondsSince(start);
-        if (firstPage == 0 || page < firstPage) firstPage = page;
-        return lines.empty() ? 0 : all;
-    });
-    double plain = bench::best(20, [&] {
-        auto start = std::chrono::steady_clock::now();
-        auto lines = plainSplit(article);
-        return lines.empty() ? 0 : bench::secondsSince(start);
-    });
-    double decode = bench::best(20, [&] {
-        auto start = std::chrono::steady_clock::now();
-        std::string decoded = decodeArticle(article);
-        return decoded.empty() ? 0 : bench::secondsSince(start);
-    });
-    bench::printRow("plain split into std::vector at each CR LF", plain * 1e3, "ms");
-    bench::printRow("velk splitArticle: first page handed out", firstPage * 1e3, "ms");
-    bench::printRow("velk splitArticle: all display lines", whole * 1e3, "ms");
-    bench::printRow("velk splitArticle / plain split", whole / plain, "x");
-    bench::printRow("velk decodeArticle, run before the split", decode * 1e3, "ms");
-    bench::printRow("viewer's first page: decode + first page of the split",
-                    (decode + firstPage) * 1e3, "ms");
-    return 0;
+    int runs = argc > 1 ? atoi(argv[1]) : 9;
+    int longLines = argc > 2 ? atoi(argv[2]) : 15000;
+    int roundTripMs = argc > 3 ? atoi(argv[3]) : 50;
+    // Past its limit the viewer cuts the article, and its last line never shows.
+    if (longLines + 8 > maxArticleLines) {
+        fprintf(stderr, "the viewer shows at most %d lines, headers included\n", maxArticleLines);
+        return 2;
+    }
+    // Near the viewer's line limit; one that the code before it opened (a
+    // block under 120 kB); a short one.
+    std::vector<Article> articles = {{"bench.article.long", longLines, ""},
+                                     {"bench.article.medium", 2500, ""},
+                                     {"bench.article.short", 60, ""}};
+    for (Article& a : articles)
+        a.reply = FakeNntp::block("220 1 <" + a.group + "@example.test>",
+                                  articleLines(a.group, a.bodyLines));
+    FakeNntp server;
+    serve(server, articles);
+    LatencyProxy proxy(server.port(), roundTripMs / 2);
+    std::vector<Link> links = {{0, server.address(), server.port()},
+                               {roundTripMs, proxy.address(), proxy.port()}};
+    std::vector<bench::Binary> binaries = bench::velkBinaries();
+    // [link][article][binary], the plain client last.
+    std::vector<std::vector<std::vector<Times>>> times(
+        links.size(),
+        std::vector<std::vector<Times>>(articles.size(), std::vector<Times>(binaries.size() + 1)));
+    std::vector<std::vector<bench::Runs>> selected(links.size(),
+                                                   std::vector<bench::Runs>(articles.size()));
+    for (int r = 0; r < runs; ++r)
+        for (size_t l = 0; l < links.size(); ++l)
+            for (size_t a = 0; a < articles.size(); ++a) {
+                for (size_t b = 0; b < binaries.size(); ++b)
+                    openArticle(binaries[b].path, links[l].address, articles[a], times[l][a][b]);
+                plainArticle(links[l].port, articles[a].group, times[l][a].back(), selected[l][a]);
+            }
+    printf("Enter on the headers screen to the article's first line on the screen, and with "
+           "End pressed then to its last line; median of %d sessions (spread)\n",
+           runs);
+    for (size_t l = 0; l < links.size(); ++l)
+        for (size_t a = 0; a < articles.size(); ++a) {
+            printf("article of %d lines, %zu bytes, %d ms round trip\n", articles[a].bodyLines,
+                   articles[a].reply.size(), links[l].roundTripMs);
+            const std::vector<Times>& t = times[l][a];
+            for (size_t b = 0; b < binaries.size(); ++b) {
+                if (t[b].refused) {
+                    printf("  %s: refused it (\"%s\") in %d of %d sessions\n",
+                           binaries[b].label.c_str(), refusal.c_str(), t[b].refused, runs);
+                    if (t[b].whole.values.empty()) continue;
+                }
+                bench::printRuns(binaries[b].label + ": Enter to the first page", t[b].firstPage,
+                                 1000, "ms");
+                bench::printRuns(binaries[b].label + ": Enter to the last line after End",
+                                 t[b].whole, 1000, "ms");
+            }
+            bench::printRuns("plain client: GROUP, ARTICLE to the first line read",
+                             t.back().firstPage, 1000, "ms");
+            bench::printRuns("plain client: GROUP, ARTICLE to the whole reply read", t.back().whole,
+                             1000, "ms");
+            bench::printRuns("plain client: ARTICLE alone, the group selected", selected[l][a],
+                             1000, "ms");
+            bench::printRow("velk / plain client, whole article medians",
+                            t[0].whole.median() / t.back().whole.median(), "x");
+        }
+    timeSplits(articles[0].reply, 20);
+    fflush(stdout);
+    _exit(0);
 }

@@ -46,7 +46,9 @@ build-bench/bench/loader_bench 20 5000
 build-bench/bench/startup_bench 20 5000
 # The first screen of one long group: drawn before the rest of it is in.
 build-bench/bench/startup_bench 1 50000 5
-build-bench/bench/article_bench 16000
+# Enter to an article's first page and its last line, long, medium and
+# short, on loopback and at a 50 ms round trip.
+build-bench/bench/article_bench 9
 cmake --build build-bench -j"$(nproc)" --target roundtrip_bench tls_bench
 build-bench/bench/roundtrip_bench 200
 build-bench/bench/tls_bench 200 100

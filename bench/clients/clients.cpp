@@ -26,25 +26,18 @@ int connectLoopback(int port) {
 
 } // namespace
 
-PlainClient::PlainClient(int port, bool quickAck)
-    : fd_(connectLoopback(port)), quickAck_(quickAck) {
-    std::string greeting;
-    readLine(greeting);
-    exchange("MODE READER", false);
-}
+LineReader::LineReader(int fd, bool quickAck) : fd_(fd), quickAck_(quickAck) {}
 
-PlainClient::~PlainClient() {
-    close(fd_);
-}
-
-bool PlainClient::readLine(std::string& line) {
+bool LineReader::readLine(std::string& line) {
     for (;;) {
-        size_t end = buffer_.find("\r\n");
+        size_t end = buffer_.find("\r\n", start_);
         if (end != std::string::npos) {
-            line = buffer_.substr(0, end);
-            buffer_.erase(0, end + 2);
+            line.assign(buffer_, start_, end - start_);
+            start_ = end + 2;
             return true;
         }
+        buffer_.erase(0, start_);
+        start_ = 0;
         if (quickAck_) {
             int one = 1;
             setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
@@ -56,20 +49,34 @@ bool PlainClient::readLine(std::string& line) {
     }
 }
 
-size_t PlainClient::exchange(const std::string& command, bool multiLine) {
+PlainClient::PlainClient(int port, bool quickAck)
+    : fd_(connectLoopback(port)), lines_(fd_, quickAck) {
+    std::string greeting;
+    lines_.readLine(greeting);
+    exchange("MODE READER", false);
+}
+
+PlainClient::~PlainClient() {
+    close(fd_);
+}
+
+size_t PlainClient::exchange(const std::string& command, bool multiLine,
+                             const std::function<void(const std::string&)>& seen) {
     std::string out = command + "\r\n";
     send(fd_, out.data(), out.size(), 0);
     std::string line;
     size_t bytes = 0;
-    if (!readLine(line)) throw std::runtime_error("server closed");
+    if (!lines_.readLine(line)) throw std::runtime_error("server closed");
     bytes += line.size() + 2;
     if (!multiLine || line.empty() || line[0] != '2') return bytes;
-    while (readLine(line) && line != ".")
+    while (lines_.readLine(line) && line != ".") {
         bytes += line.size() + 2;
+        if (seen) seen(line);
+    }
     return bytes + 3;
 }
 
-PipeliningClient::PipeliningClient(int port) : fd_(connectLoopback(port)) {}
+PipeliningClient::PipeliningClient(int port) : fd_(connectLoopback(port)), lines_(fd_, false) {}
 
 PipeliningClient::~PipeliningClient() {
     close(fd_);
@@ -84,20 +91,7 @@ void PipeliningClient::write(const std::string& bytes) {
 }
 
 bool PipeliningClient::readLine(std::string& line) {
-    for (;;) {
-        size_t end = buffer_.find("\r\n", start_);
-        if (end != std::string::npos) {
-            line.assign(buffer_, start_, end - start_);
-            start_ = end + 2;
-            return true;
-        }
-        buffer_.erase(0, start_);
-        start_ = 0;
-        char buf[65536];
-        ssize_t n = recv(fd_, buf, sizeof buf, 0);
-        if (n <= 0) return false;
-        buffer_.append(buf, static_cast<size_t>(n));
-    }
+    return lines_.readLine(line);
 }
 
 void PipeliningClient::readBlock() {

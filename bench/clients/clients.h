@@ -2,9 +2,24 @@
 // so that a client can also run as a process of its own.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace bench {
+
+// Lines off a socket. The lines taken are passed by an offset, so that a
+// long reply is not moved up in the buffer once for each of its lines.
+class LineReader {
+  public:
+    LineReader(int fd, bool quickAck);
+    bool readLine(std::string& line);
+
+  private:
+    int fd_;
+    bool quickAck_;
+    std::string buffer_;
+    size_t start_ = 0;
+};
 
 // One connection, one command after the other, each reply read whole.
 class PlainClient {
@@ -12,14 +27,14 @@ class PlainClient {
     PlainClient(int port, bool quickAck);
     ~PlainClient();
     // Sends the command and reads its status line and, for 2xx replies of
-    // the multi-line commands, the block. Returns the bytes read.
-    size_t exchange(const std::string& command, bool multiLine);
+    // the multi-line commands, the block; `seen` gets each line of the block
+    // as it is read. Returns the bytes read.
+    size_t exchange(const std::string& command, bool multiLine,
+                    const std::function<void(const std::string&)>& seen = nullptr);
 
   private:
-    bool readLine(std::string& line);
     int fd_;
-    bool quickAck_;
-    std::string buffer_;
+    LineReader lines_;
 };
 
 // RFC 3977's pipelining at its plainest: the commands written at once by
@@ -36,8 +51,7 @@ class PipeliningClient {
 
   private:
     int fd_;
-    std::string buffer_;
-    size_t start_ = 0;
+    LineReader lines_;
 };
 
 } // namespace bench
