@@ -174,19 +174,22 @@ int main(int argc, char** argv) {
     int runs = argc > 1 ? atoi(argv[1]) : 9;
     int longLines = argc > 2 ? atoi(argv[2]) : 15000;
     int roundTripMs = argc > 3 ? atoi(argv[3]) : 50;
-    // Past its limit the viewer cuts the article, and its last line never shows.
-    if (longLines + 8 > maxArticleLines) {
-        fprintf(stderr, "the viewer shows at most %d lines, headers included\n", maxArticleLines);
-        return 2;
-    }
     // Near the viewer's line limit; one that the code before it opened (a
     // block under 120 kB); a short one.
     std::vector<Article> articles = {{"bench.article.long", longLines, ""},
                                      {"bench.article.medium", 2500, ""},
                                      {"bench.article.short", 60, ""}};
-    for (Article& a : articles)
-        a.reply = FakeNntp::block("220 1 <" + a.group + "@example.test>",
-                                  articleLines(a.group, a.bodyLines));
+    for (Article& a : articles) {
+        std::vector<std::string> lines = articleLines(a.group, a.bodyLines);
+        // Past its limit the viewer cuts the article, and its last line
+        // never shows.
+        if (lines.size() > maxArticleLines) {
+            fprintf(stderr, "the viewer shows at most %d lines, headers included\n",
+                    maxArticleLines);
+            return 2;
+        }
+        a.reply = FakeNntp::block("220 1 <" + a.group + "@example.test>", lines);
+    }
     FakeNntp server;
     serve(server, articles);
     LatencyProxy proxy(server.port(), roundTripMs / 2);

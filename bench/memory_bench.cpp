@@ -26,15 +26,22 @@ std::string author(long n) {
     return "Author Name " + std::to_string(n % 1000);
 }
 
+// Built by appending: g++ 12 takes a short literal before a temporary for
+// an overlapping copy and warns in release builds.
 std::string messageId(long n) {
-    return "<" + std::to_string(n) + ".bench@news.example.net>";
+    std::string id = "<";
+    id += std::to_string(n);
+    id += ".bench@news.example.net>";
+    return id;
 }
 
 // Threads of ten: the chain grows down each, as it does in a discussion.
 std::string references(long n) {
     std::string chain;
-    for (long p = n - (n - 1) % 10; p < n; ++p)
-        chain += (chain.empty() ? "" : " ") + messageId(p);
+    for (long p = n - (n - 1) % 10; p < n; ++p) {
+        if (!chain.empty()) chain += ' ';
+        chain += messageId(p);
+    }
     return chain;
 }
 
