@@ -1,13 +1,15 @@
 // Opening an article as a user meets it: the velk binary in a terminal,
 // Enter on the headers screen of a group of one article, timed to the
 // article's first line on the screen and, with End pressed as soon as that
-// page shows, to its last line (the whole article in). A long article near
-// the viewer's line limit, a medium one and a short one, from a scripted
-// server that answers at once, on loopback and through a relay that delays
-// every byte by half a 50 ms round trip each way; each binary in turn.
-// Beside it, in the same run, a plain client that sends the same GROUP and
-// ARTICLE and reads the reply whole, and in this process velk's decoding
-// and split of the long text beside a plain split at each CR LF.
+// page shows, to its last line (the whole article in); once after the
+// start, when the user's connection has yet to select the group, and once
+// again. A long article near the viewer's line limit, a medium one and a
+// short one, from a scripted server that answers at once, on loopback and
+// through a relay that delays every byte by half a 50 ms round trip each
+// way; each binary in turn. Beside it, in the same run, a plain client that
+// sends the same commands and reads the reply whole, and in this process
+// velk's decoding and split of the long text beside a plain split at each
+// CR LF.
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -26,6 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+const std::string subject = "An article to open";
 const std::string firstLine = "first line of the article.";
 const std::string lastLine = "last line of the article.";
 const std::string filler = "a line of text as people write them, with words of assorted lengths, "
@@ -38,7 +41,7 @@ std::vector<std::string> articleLines(const std::string& group, int bodyLines) {
     std::vector<std::string> lines = {"Path: bench!not-for-mail",
                                       "From: Bench <bench@example.test>",
                                       "Newsgroups: " + group,
-                                      "Subject: An article to open",
+                                      "Subject: " + subject,
                                       "Date: Tue, 22 Dec 2026 10:25:55 +0000",
                                       "Message-ID: <" + group + "@example.test>",
                                       "",
@@ -65,7 +68,7 @@ void serve(FakeNntp& server, const std::vector<Article>& articles) {
     for (const Article& a : articles) {
         server.on({.prefix = "GROUP " + a.group, .reply = "211 1 1 1 " + a.group + "\r\n"});
         server.on({.prefix = "XHDR",
-                   .reply = FakeNntp::block("221 subjects", {"1 An article to open"}),
+                   .reply = FakeNntp::block("221 subjects", {"1 " + subject}),
                    .group = a.group});
         server.on({.prefix = "ARTICLE", .reply = a.reply, .group = a.group});
     }
@@ -76,23 +79,28 @@ struct Times {
     int refused = 0; // sessions where the viewer would not open it
 };
 
+// The opening after the start, and the same article again.
+struct Openings {
+    Times first, again;
+};
+
 // The code before the viewer read a long article in portions refused one
 // past its single block.
 const std::string refusal = "Article too long";
+
+// The headers screen, its one article read or not.
+bool waitForList(testsupport::Terminal& t) {
+    return t.waitUntil([&t] { return t.row(1).find(subject) != std::string::npos; }, 60000);
+}
 
 void failed(const std::string& binary, const std::string& what, testsupport::Terminal& t) {
     fprintf(stderr, "%s never showed %s:\n%s\n", binary.c_str(), what.c_str(), t.screen().c_str());
     exit(1);
 }
 
-// One session: the group's list, Enter once the start is over, End as
-// soon as the first page shows.
-void openArticle(const std::string& binary, const std::string& address, const Article& article,
-                 Times& times) {
-    bench::ScratchEtc etc({article.group});
-    testsupport::Terminal t({binary, address, "-n"},
-                            {{"ETC", etc.path}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}});
-    if (!t.waitForRow(1, "1 An article to open", 60000)) failed(binary, "the list", t);
+// Enter on the list, End as soon as the first page shows, and back to
+// the list.
+void openOnce(const std::string& binary, testsupport::Terminal& t, Times& times) {
     t.settle(200, 3000);
     auto start = Clock::now();
     t.press(testsupport::Key::Enter);
@@ -109,30 +117,46 @@ void openArticle(const std::string& binary, const std::string& address, const Ar
         t.press(testsupport::Key::End);
         if (!t.waitForText(lastLine, 60000)) failed(binary, "the last line", t);
         times.whole.values.push_back(bench::secondsSince(start));
+        t.press(testsupport::Key::Esc);
     }
-    t.press(testsupport::Key::Esc);
+    if (!waitForList(t)) failed(binary, "the list again", t);
+}
+
+// One session: the article opened once the start is over, then again, its
+// group now selected on the user's connection.
+void openArticle(const std::string& binary, const std::string& address, const Article& article,
+                 Openings& times) {
+    bench::ScratchEtc etc({article.group});
+    testsupport::Terminal t({binary, address, "-n"},
+                            {{"ETC", etc.path}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}});
+    if (!waitForList(t)) failed(binary, "the list", t);
+    openOnce(binary, t, times.first);
+    openOnce(binary, t, times.again);
     t.send("q");
     t.waitForText("Do you really want to quit");
     t.send("y");
     t.waitExit(10000);
 }
 
-// What velk's connection sends on Enter, GROUP and ARTICLE one after the
-// other on a fresh connection, timed to the article's first line read and
-// to the end of the reply; then the ARTICLE again, the group selected.
-void plainArticle(int port, const std::string& group, Times& times, bench::Runs& again) {
-    bench::PlainClient client(port, true);
+// ARTICLE, after `before` when there is one, timed to the article's first
+// line read and to the end of the reply.
+void timeArticle(bench::PlainClient& client, const std::string& before, Times& times) {
     auto start = Clock::now();
     double firstPage = 0;
-    client.exchange("GROUP " + group, false);
+    if (!before.empty()) client.exchange(before, false);
     client.exchange("ARTICLE 1", true, [&](const std::string& line) {
         if (line == firstLine) firstPage = bench::secondsSince(start);
     });
     times.whole.values.push_back(bench::secondsSince(start));
     times.firstPage.values.push_back(firstPage);
-    start = Clock::now();
-    client.exchange("ARTICLE 1", true);
-    again.values.push_back(bench::secondsSince(start));
+}
+
+// What velk's connection sends on Enter, GROUP and ARTICLE one after the
+// other on a connection that has selected no group; then the ARTICLE again.
+void plainArticle(int port, const std::string& group, Openings& times) {
+    bench::PlainClient client(port, true);
+    timeArticle(client, "GROUP " + group, times.first);
+    timeArticle(client, "", times.again);
 }
 
 std::vector<std::string> plainSplit(const std::string& text) {
@@ -160,6 +184,20 @@ void timeSplits(const std::string& reply, int rounds) {
     printf("in this process, the long article's text (%d rounds)\n", rounds);
     bench::printRuns("plain split into std::vector at each CR LF", plain, 1000, "ms");
     bench::printRuns("velk decodeArticle + splitArticle, as the viewer", velk, 1000, "ms");
+}
+
+void printViewer(const std::string& label, const Times& times) {
+    if (times.refused)
+        printf("  %s: refused it (\"%s\") in %d of %zu sessions\n", label.c_str(), refusal.c_str(),
+               times.refused, times.whole.values.size() + times.refused);
+    if (times.whole.values.empty()) return;
+    bench::printRuns(label + ": first page", times.firstPage, 1000, "ms");
+    bench::printRuns(label + ": last line after End", times.whole, 1000, "ms");
+}
+
+void printPlain(const std::string& label, const Times& times) {
+    bench::printRuns(label + ": first line read", times.firstPage, 1000, "ms");
+    bench::printRuns(label + ": whole reply read", times.whole, 1000, "ms");
 }
 
 struct Link {
@@ -197,45 +235,35 @@ int main(int argc, char** argv) {
                                {roundTripMs, proxy.address(), proxy.port()}};
     std::vector<bench::Binary> binaries = bench::velkBinaries();
     // [link][article][binary], the plain client last.
-    std::vector<std::vector<std::vector<Times>>> times(
-        links.size(),
-        std::vector<std::vector<Times>>(articles.size(), std::vector<Times>(binaries.size() + 1)));
-    std::vector<std::vector<bench::Runs>> selected(links.size(),
-                                                   std::vector<bench::Runs>(articles.size()));
+    std::vector<std::vector<std::vector<Openings>>> times(
+        links.size(), std::vector<std::vector<Openings>>(
+                          articles.size(), std::vector<Openings>(binaries.size() + 1)));
     for (int r = 0; r < runs; ++r)
         for (size_t l = 0; l < links.size(); ++l)
             for (size_t a = 0; a < articles.size(); ++a) {
                 for (size_t b = 0; b < binaries.size(); ++b)
                     openArticle(binaries[b].path, links[l].address, articles[a], times[l][a][b]);
-                plainArticle(links[l].port, articles[a].group, times[l][a].back(), selected[l][a]);
+                plainArticle(links[l].port, articles[a].group, times[l][a].back());
             }
     printf("Enter on the headers screen to the article's first line on the screen, and with "
-           "End pressed then to its last line; median of %d sessions (spread)\n",
+           "End pressed then to its last line; the first time after the start, then again in "
+           "the same session; median of %d sessions (spread)\n",
            runs);
     for (size_t l = 0; l < links.size(); ++l)
         for (size_t a = 0; a < articles.size(); ++a) {
             printf("article of %d lines, %zu bytes, %d ms round trip\n", articles[a].bodyLines,
                    articles[a].reply.size(), links[l].roundTripMs);
-            const std::vector<Times>& t = times[l][a];
+            const std::vector<Openings>& t = times[l][a];
             for (size_t b = 0; b < binaries.size(); ++b) {
-                if (t[b].refused) {
-                    printf("  %s: refused it (\"%s\") in %d of %d sessions\n",
-                           binaries[b].label.c_str(), refusal.c_str(), t[b].refused, runs);
-                    if (t[b].whole.values.empty()) continue;
-                }
-                bench::printRuns(binaries[b].label + ": Enter to the first page", t[b].firstPage,
-                                 1000, "ms");
-                bench::printRuns(binaries[b].label + ": Enter to the last line after End",
-                                 t[b].whole, 1000, "ms");
+                printViewer(binaries[b].label + ", Enter", t[b].first);
+                printViewer(binaries[b].label + ", Enter again", t[b].again);
             }
-            bench::printRuns("plain client: GROUP, ARTICLE to the first line read",
-                             t.back().firstPage, 1000, "ms");
-            bench::printRuns("plain client: GROUP, ARTICLE to the whole reply read", t.back().whole,
-                             1000, "ms");
-            bench::printRuns("plain client: ARTICLE alone, the group selected", selected[l][a],
-                             1000, "ms");
-            bench::printRow("velk / plain client, whole article medians",
-                            t[0].whole.median() / t.back().whole.median(), "x");
+            printPlain("plain client, GROUP + ARTICLE", t.back().first);
+            printPlain("plain client, ARTICLE again", t.back().again);
+            bench::printRow("velk / plain client, whole article",
+                            t[0].first.whole.median() / t.back().first.whole.median(), "x");
+            bench::printRow("velk / plain client, whole article again",
+                            t[0].again.whole.median() / t.back().again.whole.median(), "x");
         }
     timeSplits(articles[0].reply, 20);
     fflush(stdout);
