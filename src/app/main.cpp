@@ -50,14 +50,14 @@ int waitForServer(int fd) {
 }
 
 // Servers drop a connection idle for long (INN after 30 minutes): while
-// the user reads, the user's connection selects a group now and then.
+// the user reads, the user's connection selects its group again now and
+// then, keeping the article fetched ahead for the next F8.
 // Not while an exchange or a login waits for the user (a question asked
 // with connectionLock held, or inside a login).
 void keepServerAwake() {
     std::unique_lock<std::mutex> g(connectionLock, std::try_to_lock);
     if (!g.owns_lock() || foregroundConnection.loggingIn || subscriptions.count() < 1) return;
-    std::string line;
-    selectGroup(foregroundConnection, subscriptions[0].name, line);
+    keepAwake(foregroundConnection, subscriptions[0].name);
 }
 
 } // namespace

@@ -181,3 +181,31 @@ int requestArticle(Connection& c, ArticleNumber number, std::string& line) {
     if (selectGroup(c, group, line) != 211 || !sendCommand(c, command)) return 0;
     return readStatusLine(c, line);
 }
+
+void keepAwake(Connection& c, const std::string& fallback) {
+    std::string group = c.selectedGroup.empty() ? fallback : c.selectedGroup;
+    if (group.empty()) return;
+    std::string line;
+    if (c.ahead.command.empty() || !c.ahead.wanted) {
+        selectGroup(c, group, line);
+        return;
+    }
+    gatherArticleAhead(c);
+    if (c.ahead.command.empty()) {
+        // Gone with its connection: the command opens a new one.
+        selectGroup(c, group, line);
+        return;
+    }
+    if (c.ahead.end == 0) return;
+    // The whole reply is set aside while the group is selected; what came
+    // after it belongs to the next reply.
+    ArticleAhead held = std::move(c.ahead);
+    forget(c);
+    std::string rest = held.reply.substr(held.end);
+    held.reply.resize(held.end);
+    rest.append(c.pending, c.pendingStart);
+    c.pending = std::move(rest);
+    c.pendingStart = 0;
+    selectGroup(c, group, line);
+    if (c.error == NetError::none && c.selectedGroup == held.group) c.ahead = std::move(held);
+}

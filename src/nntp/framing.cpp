@@ -358,8 +358,6 @@ int useGroup(Connection& c, const std::string& name, std::string& line) {
 void touchServer(const std::string& group) {
     if (++keyWaitCounter <= 9000) return;
     keyWaitCounter = 0;
-    if (group.empty()) return;
     std::lock_guard<std::mutex> g(connectionLock);
-    std::string line;
-    selectGroup(foregroundConnection, group, line);
+    keepAwake(foregroundConnection, group);
 }

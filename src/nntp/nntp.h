@@ -190,8 +190,15 @@ bool reconnect(Connection& c);
 // Logs in after a 480; false with the error recorded.
 bool logInAgain(Connection& c);
 
-// Counts key waits and keeps the foreground connection in use by selecting
-// the group (none: nothing is sent).
+// Keeps a connection that the server would drop when idle in use, without
+// costing the user anything: the group it has selected is selected again
+// (`fallback` when it has none; neither: nothing is sent), and an article
+// fetched ahead whole stays for the ARTICLE that wants it. While such a
+// reply is still coming in nothing is sent: the server is busy with it.
+void keepAwake(Connection& c, const std::string& fallback);
+
+// Counts key waits and keeps the foreground connection in use (keepAwake,
+// the group given as the fallback).
 void touchServer(const std::string& group);
 
 // The decimal number at the start of a text: blanks, sign, digits.

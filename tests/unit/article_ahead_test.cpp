@@ -234,4 +234,83 @@ TEST_F(ArticleAheadTest, NothingIsAskedAheadWithoutAGroupOrWhileAReplyIsDue) {
     EXPECT_EQ(received(), "ARTICLE 2\r\n");
 }
 
+// The keep-alive of an idle connection: something goes to the server, but
+// neither the group selected nor an article fetched ahead is lost.
+enum class Ahead { none, whole, arriving };
+
+struct KeepAwakeCase {
+    const char* name;
+    const char* selected;
+    const char* fallback;
+    Ahead ahead;
+    std::string replies;  // to the keep-alive
+    std::string commands; // it sends
+    // Then ARTICLE 5: what it sends and what the user gets.
+    std::string thenCommands;
+    int thenCode;
+};
+
+void PrintTo(const KeepAwakeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeepAwake : public ArticleAheadTest, public ::testing::WithParamInterface<KeepAwakeCase> {
+  protected:
+    // A command the server is not scripted to answer fails the test
+    // instead of waiting for good.
+    void SetUp() override {
+        ArticleAheadTest::SetUp();
+        setReceiveWait([](int fd) {
+            pollfd p{fd, POLLIN, 0};
+            return poll(&p, 1, 2000) > 0 ? 1 : 0;
+        });
+    }
+    void TearDown() override {
+        setReceiveWait(nullptr);
+        ArticleAheadTest::TearDown();
+    }
+};
+
+TEST_P(KeepAwake, KeepsTheGroupAndTheArticleFetchedAhead) {
+    const KeepAwakeCase& c = GetParam();
+    conn.selectedGroup = c.selected;
+    std::string five = article(5, "five");
+    if (c.ahead != Ahead::none) {
+        ASSERT_TRUE(sendArticleAhead(conn, 5));
+        received();
+        serve(c.ahead == Ahead::whole ? five : five.substr(0, 12));
+        gatherArticleAhead(conn);
+    }
+    serve(c.replies);
+    keepAwake(conn, c.fallback);
+    EXPECT_EQ(received(), c.commands);
+    EXPECT_EQ(conn.error, NetError::none);
+    if (c.ahead == Ahead::arriving) serve(five.substr(12));
+    if (c.ahead == Ahead::none) serve(five);
+    if (c.thenCode == 412) serve("412 no newsgroup selected\r\n");
+    int code;
+    std::string shown = open(5, code);
+    EXPECT_EQ(code, c.thenCode) << shown;
+    if (code == 220) {
+        EXPECT_NE(shown.find("five\r\n"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(received(), c.thenCommands);
+}
+
+const KeepAwakeCase keepAwakeCases[] = {
+    {"SelectsTheGroupSelectedAgain", "g.two", "g.one", Ahead::none, "211 9 1 9 g.two\r\n",
+     "GROUP g.two\r\n", "ARTICLE 5\r\n", 220},
+    {"SelectsTheFallbackWithoutAGroup", "", "g.one", Ahead::none, "211 2 1 2 g.one\r\n",
+     "GROUP g.one\r\n", "ARTICLE 5\r\n", 220},
+    {"SendsNothingWithoutAnyGroup", "", "", Ahead::none, "", "", "ARTICLE 5\r\n", 220},
+    {"KeepsAWholeArticleAhead", "g.two", "g.one", Ahead::whole, "211 9 1 9 g.two\r\n",
+     "GROUP g.two\r\n", "", 220},
+    {"WaitsForAnArticleStillComing", "g.two", "g.one", Ahead::arriving, "", "", "", 220},
+    {"DropsTheArticleOfAGroupGone", "g.two", "g.one", Ahead::whole, "411 no such group\r\n",
+     "GROUP g.two\r\n", "ARTICLE 5\r\n", 412},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeepAwake, ::testing::ValuesIn(keepAwakeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
