@@ -27,6 +27,12 @@ std::string_view newestIds(std::string_view references) {
     return start == std::string_view::npos ? std::string_view() : tail.substr(start);
 }
 
+// Group names hold no colon: a second one names a second group.
+bool namesSeveralGroups(std::string_view xref) {
+    size_t colon = xref.find(':');
+    return colon != std::string_view::npos && xref.find(':', colon + 1) != std::string_view::npos;
+}
+
 } // namespace
 
 TextSpan ArticleList::store(std::string_view text) {
@@ -64,6 +70,7 @@ void ArticleList::add(const Overview& o, bool read) {
     e.author = name == text(e.from) ? e.from : store(name);
     e.messageId = store(o.messageId);
     e.references = store(newestIds(o.references));
+    if (namesSeveralGroups(o.xref)) e.xrefLength = store(o.xref).length;
     entries_.push_back(e);
 }
 

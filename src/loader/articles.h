@@ -33,12 +33,16 @@ struct HeaderEntry {
     std::uint32_t bytes = 0;
     bool read = false;
     bool highlighted = false; // its score is above zero
+    // The Xref of a crosspost, stored right after the References text: a
+    // span of its own would make every entry 8 bytes larger, for the few
+    // articles posted to several groups.
+    std::uint16_t xrefLength = 0;
 };
 
 // One line of a group's overview, its fields as the server sent them.
 struct Overview {
     ArticleNumber number = 0;
-    std::string_view subject = {}, from = {}, date = {}, messageId = {}, references = {};
+    std::string_view subject = {}, from = {}, date = {}, messageId = {}, references = {}, xref = {};
     std::uint32_t bytes = 0, lines = 0;
 };
 
@@ -62,6 +66,11 @@ class ArticleList {
     std::string_view author(const HeaderEntry& e) const { return text(e.author); }
     std::string_view messageId(const HeaderEntry& e) const { return text(e.messageId); }
     std::string_view references(const HeaderEntry& e) const { return text(e.references); }
+    // "server group:number ..." of an article the overview names in more
+    // than one group; empty for the others and for lists without Xref.
+    std::string_view xref(const HeaderEntry& e) const {
+        return text({e.references.at + e.references.length, e.xrefLength});
+    }
     std::time_t date(const HeaderEntry& e) const { return static_cast<std::time_t>(e.date); }
     std::uint32_t lines(const HeaderEntry& e) const { return e.lines; }
     std::uint32_t bytes(const HeaderEntry& e) const { return e.bytes; }

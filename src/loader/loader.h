@@ -56,6 +56,8 @@ enum class HeaderSource { unknown, over, xover, xhdr };
 struct OverviewFormat {
     static constexpr int maxFields = 32;
     int subject = 1, from = 2, date = 3, messageId = 4, references = 5, bytes = 6, lines = 7;
+    // Beyond RFC 3977's seven fields only the server's list names it.
+    int xref = 0;
 };
 
 // What a caller knows of the server already: the loader then asks nothing.
@@ -67,7 +69,7 @@ std::optional<OverviewFormat> parseOverviewFormat(std::string_view block);
 
 // One overview line: false when it has no valid article number. Missing
 // fields are empty, counts that are no numbers 0; the views point into
-// the line.
+// the line. The Xref field is given without its "Xref:" name.
 bool parseOverviewLine(std::string_view line, const OverviewFormat& format, Overview& out);
 
 // The entry subject of an article from its header block: what comes after

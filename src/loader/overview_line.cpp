@@ -37,17 +37,27 @@ std::uint32_t count(std::string_view field) {
     return n > std::numeric_limits<std::uint32_t>::max() ? 0 : static_cast<std::uint32_t>(n);
 }
 
+// A "full" field carries its header's name, as INN sends Xref.
+std::string_view withoutName(std::string_view field, std::string_view name) {
+    if (field.size() > name.size() && field[name.size()] == ':' &&
+        sameName(field.substr(0, name.size()), name))
+        field.remove_prefix(name.size() + 1);
+    size_t start = field.find_first_not_of(" \t");
+    return start == std::string_view::npos ? std::string_view() : field.substr(start);
+}
+
 } // namespace
 
 std::optional<OverviewFormat> parseOverviewFormat(std::string_view block) {
-    OverviewFormat format{0, 0, 0, 0, 0, 0, 0};
-    std::array<std::pair<std::string_view, int*>, 7> known = {{{"Subject", &format.subject},
+    OverviewFormat format{0, 0, 0, 0, 0, 0, 0, 0};
+    std::array<std::pair<std::string_view, int*>, 8> known = {{{"Subject", &format.subject},
                                                                {"From", &format.from},
                                                                {"Date", &format.date},
                                                                {"Message-ID", &format.messageId},
                                                                {"References", &format.references},
                                                                {"Bytes", &format.bytes},
-                                                               {"Lines", &format.lines}}};
+                                                               {"Lines", &format.lines},
+                                                               {"Xref", &format.xref}}};
     int field = 0;
     forEachLine(block, [&](std::string_view line) {
         ++field;
@@ -79,5 +89,6 @@ bool parseOverviewLine(std::string_view line, const OverviewFormat& format, Over
     out.references = field(format.references);
     out.bytes = count(field(format.bytes));
     out.lines = count(field(format.lines));
+    out.xref = withoutName(field(format.xref), "Xref");
     return true;
 }

@@ -1,5 +1,7 @@
 // Crossposts: an article read in one group is read in every subscribed
 // group it was posted to, by the numbers the server's Xref gives it there.
+#include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -33,23 +35,43 @@ std::vector<Crosspost> crossposts(std::string_view xref) {
     return out;
 }
 
-void markEntryRead(ArticleList& list, ArticleNumber n) {
+// The entries of a slot's list with the numbers given, in one pass.
+void markEntriesRead(ArticleList& list, std::vector<ArticleNumber>& numbers) {
+    std::sort(numbers.begin(), numbers.end());
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].number == n) list[i].read = true;
+        if (std::binary_search(numbers.begin(), numbers.end(), list[i].number)) list[i].read = true;
+}
+
+// The other subscribed groups an article read in `group` is in, by their
+// numbers there, gathered per slot; nothing when the Xref does not give
+// `number` for `group`.
+void gather(const ReadArticle& article, std::string_view group,
+            std::map<int, std::vector<ArticleNumber>>& marks) {
+    std::vector<Crosspost> posts = crossposts(article.xref);
+    bool ours = false;
+    for (const Crosspost& p : posts)
+        ours = ours || (p.group == group && p.number == article.number);
+    if (!ours) return;
+    for (const Crosspost& p : posts) {
+        int slot = p.group == group ? -1 : findSubscription(p.group);
+        if (slot >= 0) marks[slot].push_back(p.number);
+    }
 }
 
 } // namespace
 
-void markCrosspostsRead(std::string_view xref, std::string_view group, ArticleNumber number) {
-    std::vector<Crosspost> posts = crossposts(xref);
-    bool ours = false;
-    for (const Crosspost& p : posts)
-        ours = ours || (p.group == group && p.number == number);
-    if (!ours) return;
-    for (const Crosspost& p : posts) {
-        int slot = p.group == group ? -1 : findSubscription(p.group);
-        if (slot < 0) continue;
-        markRead(slot, p.number);
-        markEntryRead(subscriptions[slot].headers, p.number);
+void markCrosspostsRead(std::string_view group, std::span<const ReadArticle> articles) {
+    std::map<int, std::vector<ArticleNumber>> marks;
+    for (const ReadArticle& a : articles)
+        if (!a.xref.empty()) gather(a, group, marks);
+    for (auto& [slot, numbers] : marks) {
+        for (ArticleNumber n : numbers)
+            markRead(slot, n);
+        markEntriesRead(subscriptions[slot].headers, numbers);
     }
+}
+
+void markCrosspostsRead(std::string_view xref, std::string_view group, ArticleNumber number) {
+    ReadArticle article{xref, number};
+    markCrosspostsRead(group, std::span<const ReadArticle>(&article, 1));
 }

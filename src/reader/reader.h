@@ -3,6 +3,7 @@
 // signal thread post messages that this thread takes in its event loop.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,15 @@ void refreshGroup(int slot);
 // Xref that does not give `number` for `group` is another server's
 // numbering and is ignored.
 void markCrosspostsRead(std::string_view xref, std::string_view group, ArticleNumber number);
+// The same for articles marked read together (a thread, the articles
+// above the cursor): each other group's list is passed over once. An
+// article without an Xref (a list built without the overview) is marked
+// in its own group alone.
+struct ReadArticle {
+    std::string_view xref;
+    ArticleNumber number;
+};
+void markCrosspostsRead(std::string_view group, std::span<const ReadArticle> articles);
 
 // Reads news.score into the reader's rules, which every list gets as it
 // arrives: an article scored below zero is marked read and taken out of

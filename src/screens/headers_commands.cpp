@@ -88,10 +88,10 @@ int listAllArticles() {
 
 void showSameSubject() {
     const ArticleList& list = hv.group();
-    std::string wanted = upperCase(subjectKey(list.decodedSubject(hv.cursorEntry())));
+    std::string wanted = upperCase(threadSubject(list.decodedSubject(hv.cursorEntry())));
     hv.sameSubjectList.clear();
     for (size_t i = 0; i < list.size(); ++i) {
-        std::string_view other = subjectKey(list.decodedSubject(list[i]));
+        std::string_view other = threadSubject(list.decodedSubject(list[i]));
         if (other.size() == wanted.size() && upperCase(other) == wanted)
             hv.sameSubjectList.push_back(i);
     }
@@ -108,8 +108,18 @@ void leaveSameSubject() {
     drawHeaders();
 }
 
+void passOnReadMarks(const std::vector<size_t>& indexes) {
+    const ArticleList& list = hv.group();
+    std::vector<ReadArticle> read;
+    read.reserve(indexes.size());
+    for (size_t i : indexes)
+        read.push_back({list.xref(list[i]), list[i].number});
+    markCrosspostsRead(groupName(), read);
+}
+
 int deleteCursorEntry() {
     markRead(hv.currentGroup, hv.cursorEntry().number);
+    passOnReadMarks({hv.groupIndex(hv.cursor)});
     if (removeCursorEntry()) {
         drawHeaders();
         return keepLooping;
@@ -120,11 +130,14 @@ int deleteCursorEntry() {
 }
 
 void markAboveRead() {
+    std::vector<size_t> marked;
     for (int i = hv.cursor; i >= 0; --i) {
         HeaderEntry& e = hv.entry(i);
         markRead(hv.currentGroup, e.number);
         e.read = true;
+        marked.push_back(hv.groupIndex(i));
     }
+    passOnReadMarks(marked);
     drawHeaders();
 }
 

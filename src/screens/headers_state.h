@@ -77,10 +77,16 @@ int openCursorArticle();
 
 // The commands on the list shown.
 int listAllArticles();
+// F9: the entries whose subject is the cursor's, reply prefixes ("Re:",
+// "AW:", "Re[2]:" ...) and case aside.
 void showSameSubject();
 void leaveSameSubject();
 int deleteCursorEntry();
 void markAboveRead();
+// Entries of the group shown (by their positions in its list) just marked
+// read there: read too in the other subscribed groups their Xref names,
+// as an article read in the viewer is.
+void passOnReadMarks(const std::vector<size_t>& indexes);
 void searchSubjects();
 void repeatSubjectSearch();
 long searchArticles();
@@ -116,14 +122,14 @@ std::string threadMarks(int index);
 // subject, upper-cased in one reused buffer, hold the pattern; -1 when none.
 int findUpperCase(int from, const std::string& pattern);
 
-// The subject without one leading "re:" and the blanks after it.
-std::string_view subjectKey(std::string_view subject);
-// Ascending by subject key without regard to case; equal keys keep their
-// order, and a reply whose parent is in the list comes right after it.
-// The entries move, their texts do not.
+// Ascending by subject without regard to case, reply prefixes aside (as
+// threads join by subject); equal subjects keep their order, and a reply
+// whose parent is in the list comes right after it. The entries move,
+// their texts do not.
 void sortBySubject(ArticleList& list);
-// Whole threads ordered by their first article's subject key; equal keys
-// by the first article's place in the list, or the thread's place.
+// Whole threads ordered by their first article's subject, prefixes aside;
+// equal subjects by the first article's place in the list, or the
+// thread's place.
 std::vector<ThreadRow> threadsBySubject(const ArticleList& list, const std::vector<ThreadRow>& rows,
                                         bool tieByListPosition);
 // What threading needs of each entry of a list.

@@ -23,22 +23,14 @@ struct Block {
 
 } // namespace
 
-std::string_view subjectKey(std::string_view subject) {
-    size_t i = 0;
-    if (subject.size() >= 3 && strncasecmp(subject.data(), "re:", 3) == 0) i = 3;
-    while (i < subject.size() && subject[i] == ' ')
-        ++i;
-    return subject.substr(i);
-}
-
 std::vector<ThreadRow> threadsBySubject(const ArticleList& list, const std::vector<ThreadRow>& rows,
                                         bool tieByListPosition) {
     std::vector<Block> blocks;
     for (size_t r = 0; r < rows.size(); r = threadEnd(rows, r)) {
         std::uint32_t tie =
             tieByListPosition ? rows[r].article : static_cast<std::uint32_t>(blocks.size());
-        blocks.push_back(
-            {r, threadEnd(rows, r), subjectKey(list.decodedSubject(list[rows[r].article])), tie});
+        blocks.push_back({r, threadEnd(rows, r),
+                          threadSubject(list.decodedSubject(list[rows[r].article])), tie});
     }
     std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
         if (keyBefore(a.key, b.key)) return true;

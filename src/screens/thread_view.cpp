@@ -140,11 +140,14 @@ ArticleNumber nextUnreadNumberInThreads(int from) {
 void markThreadRead() {
     if (!hv.threadMode || hv.sameSubjectMode) return beep(100, 100);
     size_t root = threadStart(hv.threadRows, cursorRow());
+    std::vector<size_t> marked;
     for (size_t r = root; r < threadEnd(hv.threadRows, root); ++r) {
         HeaderEntry& e = hv.group()[hv.threadRows[r].article];
         markRead(hv.currentGroup, e.number);
         e.read = true;
+        marked.push_back(hv.threadRows[r].article);
     }
+    passOnReadMarks(marked);
     if (!nextUnreadThread()) putCursorOnRow(root);
     drawHeaders();
 }

@@ -2,6 +2,8 @@
 // read in the others, by the numbers the server gave it there.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "e2e/session.h"
 #include "support/inn_server.h"
 
@@ -71,5 +73,50 @@ TEST_F(Crossposts, SpaceReadsOnWithoutOfferingItAgain) {
     EXPECT_EQ(s.quit(), 0);
     EXPECT_EQ(etc.read("news.grp"), first + " 1 2\n" + second + " 1 2\n");
 }
+
+// Marking articles read without opening them passes the marks on the
+// same way, by the Xref of the group's overview.
+struct BulkMark {
+    const char* name;
+    bool threads;
+    std::function<void(e2e::Session&)> mark; // with the bar on the crosspost
+    const char* firstRead;                   // in news.grp
+};
+
+void PrintTo(const BulkMark& m, std::ostream* os) {
+    *os << m.name;
+}
+
+class CrosspostMarks : public Crossposts, public ::testing::WithParamInterface<BulkMark> {};
+
+TEST_P(CrosspostMarks, ReachTheOtherGroup) {
+    const BulkMark& m = GetParam();
+    if (m.threads) etc.write("news.opt", "threads on\n");
+    e2e::Session s(etc, {InnServer::shared().address(), "-n"});
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(2, "2 In both groups")) << t.screen();
+    s.press(Key::Down);
+    m.mark(s);
+    s.press(Key::F8);
+    ASSERT_TRUE(s.show(0, " Group " + second)) << t.screen();
+    EXPECT_EQ(t.row(1), "1■In both groups") << t.screen();
+    EXPECT_EQ(t.row(2), "2 Only in the second");
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(etc.read("news.grp"), first + " " + m.firstRead + "\n" + second + " 1 1\n");
+}
+
+const BulkMark bulkMarks[] = {
+    {"ThreadRead", true,
+     [](e2e::Session& s) {
+         s.term().send("T");
+         s.term().settle();
+     },
+     "2 2"},
+    {"MarkUpToTheCursor", false, [](e2e::Session& s) { s.press(Key::ShiftF9); }, "1 2"},
+    {"RemoveFromTheList", false, [](e2e::Session& s) { s.press(Key::Del); }, "2 2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, CrosspostMarks, ::testing::ValuesIn(bulkMarks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

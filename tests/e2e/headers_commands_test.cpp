@@ -45,16 +45,17 @@ class HeadersCommands : public ::testing::Test {
     std::unique_ptr<e2e::Session> session;
 };
 
-TEST_F(HeadersCommands, SameSubjectListHoldsOneLeadingReOnlyAndMarksReachTheFullList) {
+TEST_F(HeadersCommands, SameSubjectListSetsReplyPrefixesAsideAndMarksReachTheFullList) {
     auto& s = *session;
     s.press(Key::Down);
     s.press(Key::F9);
-    std::vector<std::string> same = {"1 Hello", "2 Re: Hello", "5 re:HELLO", "9 RE:   hello", ""};
-    EXPECT_EQ(rows(1, 5), same);
-    EXPECT_EQ(s.term().row(0), e2e::headersStatus(group, 4, 1))
+    std::vector<std::string> same = {"1 Hello",    "2 Re: Hello",   "3 Re: Re: Hello",
+                                     "5 re:HELLO", "9 RE:   hello", ""};
+    EXPECT_EQ(rows(1, 6), same);
+    EXPECT_EQ(s.term().row(0), e2e::headersStatus(group, 5, 1))
         << "the numbers are those of the list shown";
     s.press(Key::F9);
-    EXPECT_EQ(rows(1, 5), same) << "F9 is ignored in the same-subject list";
+    EXPECT_EQ(rows(1, 6), same) << "F9 is ignored in the same-subject list";
     s.press(Key::F2);
     ASSERT_TRUE(s.showText("Plain text of article 1")) << s.term().screen();
     s.press(Key::Esc);
@@ -68,6 +69,33 @@ TEST_F(HeadersCommands, SameSubjectListHoldsOneLeadingReOnlyAndMarksReachTheFull
 }
 
 // Whatever moves the bar, the status line names the entry under it.
+// Reply prefixes of other software ("AW:" from German readers, "Re[2]:",
+// "Re^3:") are set aside as threads set them aside; a subject that only
+// begins alike is no reply.
+TEST(SameSubject, ListsRepliesWhateverTheirPrefix) {
+    std::string group = testsupport::uniqueGroupName("prefixes");
+    InnServer::shared().createGroup(group);
+    std::vector<Article> articles;
+    for (const char* subject : {"Kettles", "AW: Kettles", "Kettles boil", "Re[2]: kettles",
+                                "RE: Aw: Kettles", "Re^3: Kettles", "Lids"})
+        articles.push_back({{{"Subject", subject}}, "text\n"});
+    InnServer::shared().postMany(group, articles);
+    e2e::TempDir etc;
+    etc.write("news.grp", group + "\n");
+    e2e::Session s(etc, {InnServer::shared().address(), "-n"});
+    ASSERT_TRUE(s.show(7, "7 Lids")) << s.term().screen();
+    s.press(Key::Down);
+    s.press(Key::F9);
+    std::vector<std::string> same = {"1 Kettles",         "2 AW: Kettles",   "4 Re[2]: kettles",
+                                     "5 RE: Aw: Kettles", "6 Re^3: Kettles", ""};
+    std::vector<std::string> shown;
+    for (int r = 1; r <= 6; ++r)
+        shown.push_back(s.term().row(r));
+    EXPECT_EQ(shown, same) << s.term().screen();
+    s.press(Key::Esc);
+    EXPECT_EQ(s.quit(), 0);
+}
+
 TEST_F(HeadersCommands, StatusLineFollowsTheBarAfterViewerMovesAndSearches) {
     auto& s = *session;
     s.press(Key::F2);
@@ -194,8 +222,8 @@ TEST_F(HeadersCommands, SortBySubjectKeepsEqualSubjectsInTheirOrder) {
     s.press(Key::Down, 3);
     s.press(Key::ShiftF10);
     std::vector<std::string> sorted = {
-        "7 Another",     "1 Hello",           "2 Re: Hello",   "5 re:HELLO",      "9 RE:   hello",
-        "4 Hello world", "10 Lonely subject", "6 Other topic", "3 Re: Re: Hello", "8 Third"};
+        "7 Another",     "1 Hello",       "2 Re: Hello",       "3 Re: Re: Hello", "5 re:HELLO",
+        "9 RE:   hello", "4 Hello world", "10 Lonely subject", "6 Other topic",   "8 Third"};
     EXPECT_EQ(rows(1, 10), sorted);
     EXPECT_EQ(s.term().bg(1, 0).index, 7) << "the cursor goes to the first entry";
     EXPECT_EQ(s.term().row(0), e2e::headersStatus(group, 10, 1))

@@ -51,11 +51,11 @@ TEST_F(ThreadsFake, SubjectsMakeTheThreadsWithoutAnOverview) {
                                         "2 Lids", "4 ├─Re: Lids", "6 └─Aw: Lids", "7 Handles", ""}))
         << s.term().screen();
     EXPECT_EQ(etc.read("news.opt"), "threads on\n");
-    // F9 from the thread view: the articles of the subject as F9 always
-    // took them (one "Re:" aside), then back to the tree.
+    // F9 from the thread view: the articles of the subject, its reply
+    // prefixes aside as the threads take them, then back to the tree.
     s.press(Key::Down, 3);
     s.press(Key::F9);
-    EXPECT_EQ(rows(1, 3), (std::vector<std::string>{"2 Lids", "4 Re: Lids", ""}))
+    EXPECT_EQ(rows(1, 4), (std::vector<std::string>{"2 Lids", "4 Re: Lids", "6 Aw: Lids", ""}))
         << s.term().screen();
     s.press(Key::Esc);
     EXPECT_EQ(s.term().row(4), "2 Lids");

@@ -171,7 +171,8 @@ TEST_F(ThreadsInn, CollapseNextUnreadThreadAndThreadReadReachNewsGrp) {
     type(s, "z");
     EXPECT_EQ(s.term().row(6), "9 └─RE: spouts") << s.term().screen();
     EXPECT_EQ(s.quit(), 0);
-    EXPECT_EQ(etc.read("news.grp"), group + " 1 3 5 5 7 7 11 11\n" + other + "\n");
+    EXPECT_EQ(etc.read("news.grp"), group + " 1 3 5 5 7 7 11 11\n" + other + " 1 1\n")
+        << "the thread's crosspost is read in the other group too";
 }
 
 TEST_F(ThreadsInn, ScoreRulesHideAnAuthorEverywhereAndHighlightASubject) {

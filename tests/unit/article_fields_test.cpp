@@ -95,6 +95,29 @@ TEST(ArticleList, KeepsAnOverviewLinesFields) {
     EXPECT_LE(sizeof(HeaderEntry), 96u) << "the entry stays compact";
 }
 
+// The Xref is kept for crossposts alone (an article in one group has no
+// other group to be read in), and stays the entry's when lists are joined
+// and reordered.
+TEST(ArticleList, KeepsTheXrefOfCrosspostsThroughJoinsAndMoves) {
+    auto overview = [](ArticleNumber n, const char* refs, const char* xref) {
+        return Overview{.number = n, .subject = "s", .references = refs, .xref = xref};
+    };
+    ArticleList list;
+    list.add(overview(1, "<a@x>", "h.test g.a:1"), false);
+    list.add(overview(2, "", "h.test g.a:2 g.b:7"), false);
+    ArticleList more;
+    more.add(3, "from XHDR", false);
+    more.add(overview(4, "<a@x> <b@x>", "h.test g.a:4 g.c:9 g.b:8"), false);
+    list.append(more);
+    list.reorder({3, 2, 1, 0});
+    std::vector<std::string> xrefs;
+    for (size_t i = 0; i < list.size(); ++i)
+        xrefs.push_back(std::to_string(list[i].number) + " " + std::string(list.xref(list[i])));
+    EXPECT_EQ(xrefs, (std::vector<std::string>{"4 h.test g.a:4 g.c:9 g.b:8", "3 ",
+                                               "2 h.test g.a:2 g.b:7", "1 "}));
+    EXPECT_EQ(list.references(list[0]), "<a@x> <b@x>") << "the References stay whole";
+}
+
 // A chain longer than an entry holds keeps its newest Message-IDs whole:
 // the last one is the parent.
 TEST(ArticleList, ALongReferencesChainKeepsItsNewestIds) {

@@ -59,4 +59,21 @@ TEST_P(Crossposts, MarksByTheServersNumbersOnly) {
 INSTANTIATE_TEST_SUITE_P(Xref, Crossposts, ::testing::ValuesIn(xrefCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Articles marked read together (a thread): each is passed on by its own
+// Xref, those without one or with another server's numbers stay where
+// they are, and several reaching the same group all arrive.
+TEST_F(Crossposts, MarksOfManyArticlesEachReachTheirGroups) {
+    subscriptions[1].headers.add(12, "in b", false);
+    const ReadArticle thread[] = {
+        {"news.test a:1 b:12", 1}, {"", 2}, {"news.test a:3 b:10", 3}, {"other.test a:9 b:11", 2}};
+    markCrosspostsRead("a", thread);
+    EXPECT_EQ(subscriptions[1].readRanges, (std::vector<ReadRange>{{1, 5}, {10, 10}, {12, 12}}));
+    const ArticleList& b = subscriptions[1].headers;
+    std::vector<bool> read;
+    for (size_t i = 0; i < b.size(); ++i)
+        read.push_back(b[i].read);
+    EXPECT_EQ(read, (std::vector<bool>{true, false, true})) << "entries 10, 11, 12";
+    EXPECT_TRUE(subscriptions[0].readRanges.empty());
+}
+
 } // namespace

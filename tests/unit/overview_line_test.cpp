@@ -65,6 +65,13 @@ TEST(OverviewFormat, FollowsTheServersOrderInEitherSpelling) {
             .value();
     EXPECT_EQ(inn.subject, 1);
     EXPECT_EQ(inn.lines, 7);
+    EXPECT_EQ(inn.xref, 8);
+    Overview crossposted;
+    ASSERT_TRUE(
+        parseOverviewLine("7\ts\tf\td\tm\tr\t1\t2\tXref: h.test g.a:7 g.b:3", inn, crossposted));
+    EXPECT_EQ(crossposted.xref, "h.test g.a:7 g.b:3") << "the full field without its name";
+    ASSERT_TRUE(parseOverviewLine("7\ts\tf\td\tm\tr\t1\t2\txref:h.test g.a:7", inn, crossposted));
+    EXPECT_EQ(crossposted.xref, "h.test g.a:7");
     OverviewFormat odd = parseOverviewFormat("subject:\r\nmessage-id:\r\n:lines\r\nFrom:\r\n"
                                              "X-Extra:full\r\n:bytes\r\n.\r\n")
                              .value();
@@ -75,6 +82,7 @@ TEST(OverviewFormat, FollowsTheServersOrderInEitherSpelling) {
     EXPECT_EQ(odd.bytes, 6);
     EXPECT_EQ(odd.date, 0) << "a field the server does not send stays empty";
     EXPECT_EQ(odd.references, 0);
+    EXPECT_EQ(odd.xref, 0);
     Overview o;
     ASSERT_TRUE(parseOverviewLine("5\tS\t<5@x>\t12\tA <a@x>\tx\t900", odd, o));
     EXPECT_EQ(o.subject, "S");

@@ -1,28 +1,10 @@
-// The subject key and the sort by it.
+// The sort by subject, and the line an entry shows.
 #include <gtest/gtest.h>
 
 #include "console/console.h"
 #include "screens/headers_state.h"
 
 namespace {
-
-struct KeyCase {
-    const char* subject;
-    const char* key;
-};
-
-class SubjectKeyTest : public ::testing::TestWithParam<KeyCase> {};
-
-TEST_P(SubjectKeyTest, SkipsOneReAndBlanks) {
-    EXPECT_EQ(subjectKey(GetParam().subject), GetParam().key);
-}
-
-INSTANTIATE_TEST_SUITE_P(Subjects, SubjectKeyTest,
-                         ::testing::Values(KeyCase{"Hello", "Hello"}, KeyCase{"Re: Hello", "Hello"},
-                                           KeyCase{"rE:Hello", "Hello"},
-                                           KeyCase{"Re: Re: Hello", "Re: Hello"},
-                                           KeyCase{"Re:   x", "x"}, KeyCase{"", ""},
-                                           KeyCase{"Re:", ""}, KeyCase{"Reply", "Reply"}));
 
 // Each line "N subject", the number's separator "*" for a read one.
 std::vector<std::string> sorted(std::vector<std::string> lines) {
@@ -42,6 +24,14 @@ std::vector<std::string> sorted(std::vector<std::string> lines) {
 TEST(SortBySubject, EqualKeysKeepTheirOrder) {
     EXPECT_EQ(sorted({"1 Re: beta", "2 Alpha", "3 beta", "4 re:ALPHA"}),
               (std::vector<std::string>{"2 Alpha", "4 re:ALPHA", "1 Re: beta", "3 beta"}));
+}
+
+// Replies sort with their subject whatever prefix their software put in
+// front: the same prefixes as threads join by.
+TEST(SortBySubject, EveryKindOfReplyPrefixIsAside) {
+    EXPECT_EQ(sorted({"1 Re: Re: beta", "2 AW: alpha", "3 beta", "4 Re[2]: Alpha", "5 Reply"}),
+              (std::vector<std::string>{"2 AW: alpha", "4 Re[2]: Alpha", "1 Re: Re: beta", "3 beta",
+                                        "5 Reply"}));
 }
 
 TEST(SortBySubject, ReadEntriesSortLikeUnreadOnes) {

@@ -165,17 +165,16 @@ TEST_P(ThreadSubjectTest, DropsReplyPrefixes) {
     EXPECT_EQ(threadSubject(GetParam().subject), GetParam().key);
 }
 
-INSTANTIATE_TEST_SUITE_P(Subjects, ThreadSubjectTest,
-                         ::testing::Values(SubjectCase{"Re: Kettles", "Kettles"},
-                                           SubjectCase{"RE:Kettles", "Kettles"},
-                                           SubjectCase{"re: Re: Kettles ", "Kettles"},
-                                           SubjectCase{"Re[12]: Kettles", "Kettles"},
-                                           SubjectCase{"Re^2: Kettles", "Kettles"},
-                                           SubjectCase{"Re(3): Kettles", "Kettles"},
-                                           SubjectCase{"AW: Re: Kettles", "Kettles"},
-                                           SubjectCase{"Really kettles", "Really kettles"},
-                                           SubjectCase{"Re[: Kettles", "Re[: Kettles"},
-                                           SubjectCase{"Re[2 Kettles", "Re[2 Kettles"},
-                                           SubjectCase{"Re:", ""}, SubjectCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Subjects, ThreadSubjectTest,
+    ::testing::Values(
+        SubjectCase{"Re: Kettles", "Kettles"}, SubjectCase{"RE:Kettles", "Kettles"},
+        SubjectCase{"rE:Kettles", "Kettles"}, SubjectCase{"Aw: Kettles", "Kettles"},
+        SubjectCase{"Re:   Kettles", "Kettles"}, SubjectCase{"re: Re: Kettles ", "Kettles"},
+        SubjectCase{"Re[12]: Kettles", "Kettles"}, SubjectCase{"Re^2: Kettles", "Kettles"},
+        SubjectCase{"Re(3): Kettles", "Kettles"}, SubjectCase{"AW: Re: Kettles", "Kettles"},
+        SubjectCase{"Really kettles", "Really kettles"},
+        SubjectCase{"Re[: Kettles", "Re[: Kettles"}, SubjectCase{"Re[2 Kettles", "Re[2 Kettles"},
+        SubjectCase{"Re:", ""}, SubjectCase{"", ""}));
 
 } // namespace
