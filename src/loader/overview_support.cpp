@@ -65,13 +65,15 @@ const OverviewSupport& askOverview(Connection& c) {
 
 const char overviewQuestion[] = "CAPABILITIES\r\nLIST OVERVIEW.FMT\r\n";
 
-bool takeOverviewAnswers(Connection& c) {
+bool takeOverviewAnswers(Connection& c, bool loginMayFollow) {
     std::string line;
-    std::string capabilities = blockAfter(c, readReply(c, line), 101);
+    int capabilitiesCode = readReply(c, line);
+    std::string capabilities = blockAfter(c, capabilitiesCode, 101);
     int code = readReply(c, line);
     std::string format = blockAfter(c, code, 215);
     if (c.error != NetError::none) return false;
-    learn(overviewSupport(c), capabilities, code, format);
+    bool loginWanted = capabilitiesCode == 480 || code == 480;
+    if (!loginWanted || !loginMayFollow) learn(overviewSupport(c), capabilities, code, format);
     return true;
 }
 

@@ -42,8 +42,8 @@ class Pipeline {
         : c_(c), groups_(groups), output_(output) {}
 
     bool run() {
-        while (!groups_.empty() && !askWithFirstGroup())
-            if (!recover(Outcome::lost)) return false;
+        for (Outcome o; !groups_.empty() && (o = askWithFirstGroup()) != Outcome::complete;)
+            if (!recover(o)) return false;
         while (done_ < groups_.size()) {
             if (sent_ == done_ || inFlight_ <= windowBytes / 2) send();
             GroupLoad load;
@@ -62,15 +62,21 @@ class Pipeline {
     // without OVER answers the guessed commands with 500: those replies are
     // read and dropped, and the group is asked again with the command the
     // server named. The other groups wait for the answer, so that such a
-    // server is sent nothing twice but the first group.
-    bool askWithFirstGroup() {
-        if (overviewSupport(c_).source != HeaderSource::unknown) return true;
+    // server is sent nothing twice but the first group. One that answers
+    // only after a login is asked again once logged in (and taken at its
+    // word the second time).
+    Outcome askWithFirstGroup() {
+        if (overviewSupport(c_).source != HeaderSource::unknown) return Outcome::complete;
         send(overviewQuestion, 1);
-        if (!ok(c_) || !takeOverviewAnswers(c_)) return false;
-        if (overviewSupport(c_).source == HeaderSource::over) return true;
+        if (!ok(c_) || !takeOverviewAnswers(c_, !askedAfterLogin_)) return Outcome::lost;
+        HeaderSource learnt = overviewSupport(c_).source;
+        if (learnt == HeaderSource::over) return Outcome::complete;
         drain(done_);
         resend();
-        return ok(c_);
+        if (!ok(c_)) return Outcome::lost;
+        if (learnt != HeaderSource::unknown) return Outcome::complete;
+        askedAfterLogin_ = true;
+        return Outcome::login;
     }
 
     // Until the server has said which header command it answers, OVER,
@@ -270,6 +276,7 @@ class Pipeline {
     };
     std::deque<Slot> slots_;
     int retries_ = 0;
+    bool askedAfterLogin_ = false;
 };
 
 } // namespace

@@ -34,9 +34,11 @@ OverviewSupport& overviewSupport(const Connection& c);
 // it stays unknown, the error recorded.
 const OverviewSupport& askOverview(Connection& c);
 // Both questions in one piece, to be sent ahead of other commands, and
-// their answers read and learnt; false when the connection was lost.
+// their answers read and learnt; false when the connection was lost. A
+// server that answers only after a login (480) is learnt nothing when
+// `loginMayFollow`, so that it is asked again once logged in.
 extern const char overviewQuestion[];
-bool takeOverviewAnswers(Connection& c);
+bool takeOverviewAnswers(Connection& c, bool loginMayFollow);
 
 // The header command from `from` to `last`, or to the group's end without
 // one: OVER, XOVER or XHDR Subject.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -365,6 +366,53 @@ TEST(LoaderWindow, LoginAskedForInsideTheWindowIsGivenAndTheRestSentAgain) {
     EXPECT_EQ(server.connections(), 2) << "on the same connection";
     EXPECT_EQ(s.quit(), 0);
     EXPECT_EQ(etc.read("news.grp"), newsGrp);
+}
+
+// A server that says nothing before a login, not even what it offers, is
+// asked again once logged in: its overview is used, not XHDR for good.
+TEST(LoaderWindow, WhatTheServerOffersIsAskedAgainAfterTheLoginItWanted) {
+    FakeNntp server;
+    auto loggedIn = std::make_shared<std::atomic<bool>>(false);
+    auto once = [loggedIn](std::string reply) {
+        return [loggedIn, reply](const std::string&) {
+            return *loggedIn ? reply : std::string("480 login first\r\n");
+        };
+    };
+    server.on(
+        {.conn = 1,
+         .prefix = "CAPABILITIES",
+         .dynamic = once(FakeNntp::block("101 capabilities", {"VERSION 2", "READER", "OVER"}))});
+    server.on({.conn = 1,
+               .prefix = "LIST OVERVIEW.FMT",
+               .dynamic = once(FakeNntp::block("215 order of fields",
+                                               {"Subject:", "From:", "Date:", "Message-ID:",
+                                                "References:", ":bytes", ":lines"}))});
+    server.on({.conn = 1, .prefix = "GROUP g.auth", .dynamic = once("211 2 1 2 g.auth\r\n")});
+    server.on({.conn = 1,
+               .prefix = "OVER 1-200",
+               .dynamic = once(
+                   FakeNntp::block("224 overview", {"1\tby overview\ta@example\t\t<1@x>\t\t10\t1",
+                                                    "2\tsecond\ta@example\t\t<2@x>\t\t10\t1"}))});
+    server.on({.conn = 1, .prefix = "OVER 201-", .dynamic = once("423 none\r\n")});
+    server.on(
+        {.prefix = "XHDR", .reply = FakeNntp::block("221 subjects", {"1 by xhdr", "2 second"})});
+    server.on({.prefix = "AUTHINFO USER jo", .reply = "381 password please\r\n"});
+    server.on({.prefix = "AUTHINFO PASS secret", .dynamic = [loggedIn](const std::string&) {
+                   *loggedIn = true;
+                   return std::string("281 welcome\r\n");
+               }});
+    e2e::TempDir etc;
+    etc.write("news.grp", "g.auth\n");
+    etc.write("news.auth", "127.0.0.1 jo secret\n");
+    chmod(etc.file("news.auth").c_str(), 0600);
+    e2e::Session s(etc, {server.address(), "-n"});
+    ASSERT_TRUE(s.show(1, "1 by overview")) << s.term().screen();
+    std::vector<std::string> loader = server.commandsBeforeQuit(1);
+    auto login = std::find(loader.begin(), loader.end(), "AUTHINFO PASS secret");
+    ASSERT_NE(login, loader.end());
+    EXPECT_EQ(std::count(login, loader.end(), "CAPABILITIES"), 1) << "asked again after it";
+    EXPECT_EQ(std::count(loader.begin(), loader.end(), "xhdr subject 1-"), 0);
+    EXPECT_EQ(s.quit(), 0);
 }
 
 TEST(LoaderWindow, CommandsOfManyGroupsTravelTogetherAcrossADistantLink) {
