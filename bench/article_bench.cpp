@@ -84,8 +84,8 @@ struct Openings {
     Times first, again;
 };
 
-// The code before the viewer read a long article in portions refused one
-// past its single block.
+// The code before the viewer read an article in portions refused one
+// longer than a single block.
 const std::string refusal = "Article too long";
 
 // The headers screen, its one article read or not.
