@@ -92,6 +92,9 @@ constexpr unsigned char leftClick = 0xF0, rightClick = 0xF1;
 } // namespace keys
 
 Key readKey();
+// A key (or a change of size) has come and readKey returns it without
+// waiting for the user.
+bool keyWaiting();
 
 // The event loop. Every wait of the user-interface thread runs in it: keys
 // are read (and kept for later while something else is awaited), resizes

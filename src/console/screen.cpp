@@ -456,6 +456,10 @@ Key readKey() {
     }
 }
 
+bool keyWaiting() {
+    return resized || !input.empty();
+}
+
 // Messages and questions stay as they are when the size changes.
 Key readRealKey() {
     Key k;

@@ -332,6 +332,54 @@ void drainTextResponse(Connection& c, std::string& block) {
         readTextResponse(c, block);
 }
 
+bool gatherTextResponse(Connection& c, std::string& block) {
+    if (!c.responseTruncated) return true;
+    size_t lastEnd = block.rfind("\r\n");
+    size_t lineStart = lastEnd == std::string::npos ? 0 : lastEnd + 2;
+    char buf[receiveSize];
+    for (;;) {
+        if (c.pendingStart < c.pending.size() && takeUntilTerminator(c, block, lineStart)) {
+            c.responseTruncated = false;
+            return true;
+        }
+        if (c.error != NetError::none) break;
+        quickAck(c.fd);
+        ssize_t n = c.fd < 0 ? 0 : transportReceive(c, buf, sizeof buf, false);
+        if (n > 0) {
+            c.pending.assign(buf, static_cast<size_t>(n));
+            c.pendingStart = 0;
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
+        lostDuringBlock(c);
+        break;
+    }
+    // What came is kept up to its last whole line, as a whole block.
+    c.responseTruncated = false;
+    block.resize(lineStart);
+    block += ".\r\n";
+    return true;
+}
+
+bool awaitTextResponse(Connection& c, std::string& block) {
+    if (gatherTextResponse(c, block)) return c.error == NetError::none;
+    if (!transportPending(c) && !waitForeground(c)) {
+        c.responseTruncated = false;
+        return false;
+    }
+    gatherTextResponse(c, block);
+    return c.error == NetError::none;
+}
+
+void abandonTextResponse(Connection& c) {
+    if (!c.responseTruncated) return;
+    c.responseTruncated = false;
+    closeConnection(c);
+    c.pending.clear();
+    c.pendingStart = 0;
+    failConnection(c, NetError::cancelled, "Given up.\n");
+}
+
 int selectGroup(Connection& c, const std::string& name, std::string& line) {
     std::string command = "GROUP " + name + "\r\n";
     if (command.size() > maxSend) {

@@ -177,6 +177,23 @@ void dropArticleAhead(Connection& c);
 // Reads and drops the rest of a block that was cut at the cap.
 void drainTextResponse(Connection& c, std::string& block);
 
+// The rest of a block cut at the cap, taken in while the user goes on:
+// the caller keeps appending to the portion read (its terminating line
+// taken off).
+// Appends what has arrived without waiting, a line the network cut as far
+// as it came; true once the block is whole (it then ends in its
+// terminating line). On a lost connection what came is kept up to its last
+// whole line, terminated, and the error recorded.
+bool gatherTextResponse(Connection& c, std::string& block);
+// Waits in the event loop until more of it has come and takes that in;
+// false (the connection closed, the error recorded) when the user gave up
+// or the server went silent.
+bool awaitTextResponse(Connection& c, std::string& block);
+// The user gives the rest up: nothing else could be read on the connection
+// before the block's end, so it is closed, and the next command opens it
+// again.
+void abandonTextResponse(Connection& c);
+
 // Pipelining: commands sent ahead of their replies. Nothing is sent again
 // by these; the caller resends what was left unanswered.
 // All the bytes, or false with the connection recorded as lost.

@@ -30,6 +30,8 @@ std::string padded(std::string s, size_t width) {
     return s;
 }
 
+// While the rest of a large article comes, lines= counts the rows that
+// have come so far: the total is not known until it is in.
 void formatStatus(const std::string& group, ArticleNumber number) {
     char numbers[80];
     snprintf(numbers, sizeof numbers, " msg=%-10lld lines=%-5d curr=%-5d ",
@@ -149,36 +151,148 @@ bool onLastPage() {
 constexpr size_t earlyPortion = 16 * 1024;
 constexpr size_t earlyLimit = 32 * earlyPortion;
 
-// The first page from the part of the article that is in (`part` ends in
-// a terminating line of its own); false while a page of lines and the end
-// of the header block are not in yet.
-bool drawEarlyPage(const std::string& part) {
-    bool drawn = false;
-    splitArticle(decodeArticle(part), listRows, [&](const std::vector<std::string>& text) {
-        if (std::find(text.begin(), text.end(), " ") == text.end()) return;
-        clearScreen(textColor);
-        std::vector<std::string> rows = layOutArticle(text, v.layout, screenWidth());
-        for (int i = 0; i < listRows && i < static_cast<int>(rows.size()); ++i)
-            writeAt(rows[static_cast<size_t>(i)], i + 1, 0, i == 0 ? cursorColor : textColor);
-        flushScreen();
-        drawn = true;
-    });
-    return drawn;
+// A large article while its rest comes: the bytes so far, without a
+// terminating line, taken in between keys. v.raw stays empty until the
+// article is whole, so that nothing saves, quotes or answers a part of it
+// as if it were all.
+struct Arrival {
+    std::string block;
+    bool coming = false;
+    bool laidOut = true;     // the rows show all that has come
+    ArticleNumber ahead = 0; // asked for once this one is whole
+};
+
+Arrival arrival;
+
+// The lines of the whole lines that have come. The bottom rule is not
+// reached yet.
+std::vector<std::string> arrivedText(std::string_view block) {
+    size_t end = block.rfind("\r\n");
+    std::string part(block.substr(0, end == std::string_view::npos ? 0 : end + 2));
+    part += ".\r\n";
+    std::vector<std::string> text =
+        splitArticle(decodeArticle(part), 0, nullptr, std::string::npos);
+    if (!text.empty() && text.back() == bottomRule) text.pop_back();
+    return text;
 }
 
-// Reads the whole block, portion after portion; each portion but the last
-// ends in a terminating line of its own, which goes.
-bool readWholeArticle(std::string& block) {
+// The end of the header block and a page of rows, as the layout shows
+// them, are in `part` (without its terminating line).
+bool firstPageIn(std::string_view part) {
+    std::vector<std::string> text = arrivedText(part);
+    if (std::find(text.begin(), text.end(), " ") == text.end()) return false;
+    return static_cast<int>(layOutArticle(text, v.layout, screenWidth()).size()) >= listRows;
+}
+
+// Reads the block portion after portion until it is whole or, for a large
+// one, until its first page is in: the rest is then taken in while the
+// user reads (arrival.coming).
+bool readArticle(std::string& block) {
+    Connection& c = foregroundConnection;
     std::string portion;
-    bool early = true;
-    readTextResponse(foregroundConnection, block, earlyPortion);
-    while (foregroundConnection.responseTruncated) {
-        if (early) early = block.size() < earlyLimit && !drawEarlyPage(block);
+    readTextResponse(c, block, earlyPortion);
+    while (c.responseTruncated) {
+        bool early = block.size() < earlyLimit;
+        // Each portion but the last ends in a terminating line of its own.
         block.resize(block.size() - 3);
-        readTextResponse(foregroundConnection, portion, early ? earlyPortion : textBlockCap);
+        if (early && firstPageIn(block)) return arrival.coming = true;
+        readTextResponse(c, portion, early ? earlyPortion : textBlockCap);
         block += portion;
     }
-    return foregroundConnection.error == NetError::none;
+    return c.error == NetError::none;
+}
+
+void askAhead() {
+    if (arrival.ahead > 0) sendArticleAhead(foregroundConnection, arrival.ahead);
+}
+
+// The whole article is in: its rows replace those of the part with the
+// page kept where it is, and the next article is asked for.
+void adoptWholeArticle() {
+    arrival.coming = false;
+    v.raw = std::move(arrival.block);
+    arrival.block.clear();
+    v.text = splitArticle(decodeArticle(v.raw), 0, nullptr, std::string::npos);
+    layOut();
+    drawPage();
+    askAhead();
+}
+
+// Takes in what has come of the rest, without waiting.
+void takeArrived() {
+    size_t before = arrival.block.size();
+    bool whole = gatherTextResponse(foregroundConnection, arrival.block);
+    if (arrival.block.size() != before) arrival.laidOut = false;
+    if (whole) adoptWholeArticle();
+}
+
+// The rows of all that has come; false when they are so already.
+bool layOutArrived() {
+    if (arrival.laidOut) return false;
+    arrival.laidOut = true;
+    v.text = arrivedText(arrival.block);
+    layOut();
+    return true;
+}
+
+// Waits for the rows past the page shown or, `toEnd`, for the whole
+// article; false when the user gave the wait up or the server went silent.
+bool waitForRows(bool toEnd) {
+    bool changed = false;
+    for (;;) {
+        if (!toEnd) changed = layOutArrived() || changed;
+        if (!arrival.coming || (!toEnd && !onLastPage())) break;
+        // A wait may leave its notice on the key line.
+        changed = true;
+        bool more = awaitTextResponse(foregroundConnection, arrival.block);
+        arrival.laidOut = false;
+        if (!more) return false;
+        if (!foregroundConnection.responseTruncated) adoptWholeArticle();
+    }
+    if (changed) drawPage();
+    return true;
+}
+
+bool leaves(const Key& k) {
+    return k.isScan(keys::f3) || k.is(keys::esc);
+}
+
+// Keys that need only what has come: moving back or within it, and the
+// layout of its lines.
+bool actsOnWhatHasCome(const Key& k) {
+    for (unsigned char scan : {keys::resize, keys::up, keys::pgUp, keys::home, keys::left,
+                               keys::right, keys::shiftF1, keys::leftClick})
+        if (k.isScan(scan)) return true;
+    return k.is('h') || k.is('l');
+}
+
+bool pagesForward(const Key& k) {
+    return k.isScan(keys::down) || k.isScan(keys::pgDn) || k.isScan(keys::rightClick) ||
+           k.is(keys::space);
+}
+
+// While the rest of the article comes, a key that needs more of it than
+// has come waits for that; false when the viewer is left, the article
+// given up unread.
+bool readyFor(const Key& k) {
+    if (!arrival.coming || actsOnWhatHasCome(k)) return true;
+    if (!leaves(k) && waitForRows(!pagesForward(k))) return true;
+    abandonTextResponse(foregroundConnection);
+    return false;
+}
+
+// The next key. While the rest of the article comes, it is taken in as it
+// arrives; the connection carries nothing else until it is in.
+Key nextKey() {
+    while (arrival.coming) {
+        takeArrived();
+        if (!arrival.coming || keyWaiting()) break;
+        flushScreen();
+        // Esc is taken by the wait itself.
+        if (waitReadable(foregroundConnection.fd, -1) == -1) return {keys::esc, 0};
+    }
+    if (!arrival.coming) touchServer(firstGroup());
+    return withAlternates(readKey(), alternates);
 }
 
 // Fetches the article into `block`, whatever its size; false (after saying
@@ -202,7 +316,7 @@ bool fetchArticle(const std::string& group, ArticleNumber number, std::string& b
         waitForKey();
         return false;
     }
-    return readWholeArticle(block);
+    return readArticle(block);
 }
 
 // "News added to file" stays on the key line until the next key, which
@@ -237,15 +351,15 @@ int keyLoop() {
     Key next;
     bool pending = false;
     for (;;) {
-        if (!pending) touchServer(firstGroup());
-        Key k = pending ? next : withAlternates(readKey(), alternates);
+        Key k = pending ? next : nextKey();
         pending = false;
+        if (!readyFor(k)) return viewerUnavailable;
         if (k.isScan(keys::resize)) layOut();
         if (k.is(keys::space) && !onLastPage()) k = {0, keys::pgDn};
         if (move(k)) continue;
         if (k.isScan(keys::f1))
             showViewerHelp();
-        else if (k.isScan(keys::f3) || k.is(keys::esc))
+        else if (leaves(k))
             return viewerBack;
         else if (k.isScan(keys::f7))
             return viewerPrevious;
@@ -293,22 +407,33 @@ void drawPage() {
 
 int viewArticle(const std::string& group, ArticleNumber number, ArticleNumber ahead) {
     v.xref.clear();
-    if (!fetchArticle(group, number, v.raw))
+    arrival = {};
+    arrival.ahead = ahead;
+    std::string block;
+    if (!fetchArticle(group, number, block))
         return foregroundConnection.error == NetError::none ? viewerBack : viewerUnavailable;
     v.rotated = false;
-    std::optional<std::string> xref = articleHeader(v.raw, "Xref:");
+    // The header block is whole even while the rest comes.
+    std::optional<std::string> xref = articleHeader(block, "Xref:");
     v.xref = xref ? headerValue(*xref) : "";
     v.group = group;
     v.number = number;
     v.layout.pan = 0;
-    v.text = splitArticle(decodeArticle(v.raw), 0, nullptr, std::string::npos);
+    if (arrival.coming) {
+        arrival.block = std::move(block);
+        v.text = arrivedText(arrival.block);
+    } else {
+        v.raw = std::move(block);
+        v.text = splitArticle(decodeArticle(v.raw), 0, nullptr, std::string::npos);
+    }
     v.position = {};
     hideCursor();
     layOut();
     drawPage();
     // The next one comes in while this one is read.
-    if (ahead > 0) sendArticleAhead(foregroundConnection, ahead);
+    if (!arrival.coming) askAhead();
     int result = keyLoop();
+    arrival = {};
     v.lines.clear();
     v.lines.shrink_to_fit();
     v.text.clear();
