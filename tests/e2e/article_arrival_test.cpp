@@ -1,9 +1,12 @@
 // A large article that comes slowly: its first page shows while the rest
-// is still on its way, and giving it up then leaves it unread.
+// is still on its way, as the finished viewer shows it, the keys that need
+// only what has come work meanwhile, and giving it up then leaves it
+// unread.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <regex>
 
 #include "e2e/session.h"
 #include "support/fake_nntp.h"
@@ -21,6 +24,35 @@ std::string numbered(int n) {
     std::snprintf(line, sizeof line, "Line %05d of the slow article, with words after it", n);
     return line;
 }
+
+// The rows below the status line, and the status line without its line
+// count, which is only known once the whole article is in.
+struct Page {
+    std::string status;
+    std::vector<std::string> rows;
+    bool operator==(const Page&) const = default;
+};
+
+Page pageOf(testsupport::Terminal& t) {
+    Page p{std::regex_replace(t.row(0), std::regex("lines=[0-9]+ *"), "lines=? "), {}};
+    for (int r = 1; r < t.rows(); ++r)
+        p.rows.push_back(t.row(r));
+    return p;
+}
+
+std::string shown(const Page& p) {
+    std::string text = p.status + "\n";
+    for (const std::string& row : p.rows)
+        text += row + "\n";
+    return text;
+}
+
+void PrintTo(const Page& p, std::ostream* os) {
+    *os << "\n" << shown(p);
+}
+
+// From, Subject, the blank line, the body and the bottom rule.
+constexpr int wholeRows = 3 + bodyLines + 1;
 
 class SlowArticle : public ::testing::Test {
   protected:
@@ -42,6 +74,22 @@ class SlowArticle : public ::testing::Test {
             std::make_unique<e2e::Session>(etc, std::vector<std::string>{server.address(), "-n"});
         ASSERT_TRUE(session->show(1, "1 Slow one")) << session->term().screen();
     }
+    bool showsWhole() {
+        return session->show(0, e2e::viewerStatus("g.slow", 1, wholeRows, 1).substr(0, 64),
+                             pauseMs * 2);
+    }
+    bool beforeThePauseEnds() const {
+        return std::chrono::steady_clock::now() - opened < std::chrono::milliseconds(pauseMs);
+    }
+    void open() {
+        opened = std::chrono::steady_clock::now();
+        session->term().send("\r");
+        ASSERT_TRUE(
+            session->show(0, e2e::viewerStatus("g.slow", 1, 0, 1).substr(0, 47), pauseMs / 2))
+            << "the viewer's status line: " << session->term().screen();
+        ASSERT_TRUE(session->showText(numbered(1), pauseMs / 2)) << session->term().screen();
+    }
+    std::chrono::steady_clock::time_point opened;
     FakeNntp server;
     e2e::TempDir etc;
     std::unique_ptr<e2e::Session> session;
@@ -71,6 +119,65 @@ TEST_F(SlowArticle, GivenUpWhileTheRestComesIsNotRead) {
     ASSERT_TRUE(s.showText(numbered(1), pauseMs / 2)) << t.screen();
     t.send("\x1b");
     ASSERT_TRUE(s.show(1, "1 Slow one", pauseMs / 2)) << "back to the list, unread: " << t.screen();
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(etc.read("news.grp"), "g.slow\n");
+}
+
+TEST_F(SlowArticle, FirstPageWhileTheRestComesIsTheFinishedFirstPage) {
+    auto& s = *session;
+    auto& t = s.term();
+    open();
+    t.settle();
+    Page early = pageOf(t);
+    ASSERT_TRUE(beforeThePauseEnds()) << "the early page came too late to be compared";
+    EXPECT_NE(t.row(0).find("lines="), std::string::npos) << t.screen();
+    EXPECT_EQ(t.row(23).rfind("F1=HLP F2=REPLY F3=QUIT", 0), 0u) << "the key line: " << t.screen();
+    ASSERT_TRUE(showsWhole()) << t.screen();
+    Page whole = pageOf(t);
+    EXPECT_EQ(early, whole);
+    s.press(Key::Esc);
+    ASSERT_TRUE(s.show(1, "1■Slow one")) << t.screen();
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(etc.read("news.grp"), "g.slow 1 1\n");
+}
+
+// Paging within what has come needs no more of it; a command that needs
+// the whole article (F4 saves it) waits for the rest and then has it all.
+TEST_F(SlowArticle, PagesWhileTheRestComesAndSavesOnlyTheWholeArticle) {
+    auto& s = *session;
+    auto& t = s.term();
+    open();
+    // The first page holds From, Subject, the blank line and 19 body lines.
+    s.press(Key::PgDn);
+    EXPECT_EQ(t.row(1), numbered(20)) << t.screen();
+    s.press(Key::Space);
+    EXPECT_EQ(t.row(1), numbered(42)) << t.screen();
+    s.press(Key::PgUp);
+    EXPECT_EQ(t.row(1), numbered(20)) << t.screen();
+    EXPECT_TRUE(beforeThePauseEnds()) << "the keys waited for the rest";
+    EXPECT_NE(t.row(0).find("lines="), std::string::npos) << t.screen();
+
+    s.press(Key::F4);
+    ASSERT_TRUE(s.showText("News added to file", pauseMs * 2)) << t.screen();
+    EXPECT_FALSE(beforeThePauseEnds()) << "saved before the rest came";
+    std::string saved = etc.read("useful.new");
+    EXPECT_NE(saved.find(numbered(bodyLines)), std::string::npos) << "the whole article";
+    EXPECT_EQ(t.row(1), numbered(20)) << "the page stays: " << t.screen();
+    s.press(Key::Esc);
+    ASSERT_TRUE(s.show(1, "1■Slow one")) << t.screen();
+    EXPECT_EQ(s.quit(), 0);
+}
+
+// F3 leaves as Esc does: before the rest has come the article was not
+// read, even after paging in it.
+TEST_F(SlowArticle, LeftWithF3WhileTheRestComesIsNotRead) {
+    auto& s = *session;
+    auto& t = s.term();
+    open();
+    s.press(Key::PgDn);
+    s.press(Key::F3);
+    ASSERT_TRUE(s.show(1, "1 Slow one", pauseMs / 2)) << "back to the list, unread: " << t.screen();
+    EXPECT_TRUE(beforeThePauseEnds());
     EXPECT_EQ(s.quit(), 0);
     EXPECT_EQ(etc.read("news.grp"), "g.slow\n");
 }

@@ -278,6 +278,77 @@ TEST_F(Framing, DrainDropsTheRestOfACappedBlock) {
     EXPECT_EQ(readStatusLine(conn, line), 223);
 }
 
+// The rest of a capped block taken in as it comes, while the user goes on:
+// a receive that ends inside a line or inside the terminating line leaves
+// the block unfinished, never waiting, and the next one ends it.
+TEST_F(Framing, TheRestOfACappedBlockIsGatheredAsItComes) {
+    const std::string head = joinLines(sampleLines(20000));
+    const std::string rest = "tail line\r\n..stuffed\r\n.\r\n";
+    for (size_t split = 0; split < rest.size(); ++split) {
+        SCOPED_TRACE("split at " + std::to_string(split));
+        TearDown();
+        SetUp();
+        serve(head + rest.substr(0, split));
+        std::string block;
+        readTextResponse(conn, block, 4096);
+        ASSERT_TRUE(conn.responseTruncated);
+        block.resize(block.size() - 3);
+        auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(gatherTextResponse(conn, block));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "it waited";
+        EXPECT_TRUE(conn.responseTruncated);
+        serve(rest.substr(split) + "200 after\r\n");
+        EXPECT_TRUE(gatherTextResponse(conn, block));
+        EXPECT_FALSE(conn.responseTruncated);
+        EXPECT_EQ(block, head + rest);
+        EXPECT_EQ(conn.error, NetError::none);
+        std::string line;
+        EXPECT_EQ(readStatusLine(conn, line), 200) << "nothing of the next reply taken";
+    }
+}
+
+TEST_F(Framing, AwaitingTheRestWaitsForMoreOfIt) {
+    serve("first\r\n");
+    std::string block;
+    readTextResponse(conn, block, 1);
+    ASSERT_TRUE(conn.responseTruncated);
+    block.resize(block.size() - 3);
+    serveLater({"second\r\n", "third\r\n.\r\n"}, 50ms);
+    ASSERT_TRUE(awaitTextResponse(conn, block));
+    EXPECT_EQ(block.substr(0, 15), "first\r\nsecond\r\n");
+    while (conn.responseTruncated)
+        ASSERT_TRUE(awaitTextResponse(conn, block));
+    EXPECT_EQ(block, "first\r\nsecond\r\nthird\r\n.\r\n");
+}
+
+// What has come of the rest stays, cut at its last whole line, when the
+// peer goes.
+TEST_F(Framing, TheRestLostEndsTheBlockAtItsLastWholeLine) {
+    serve("first\r\n");
+    std::string block;
+    readTextResponse(conn, block, 1);
+    ASSERT_TRUE(conn.responseTruncated);
+    block.resize(block.size() - 3);
+    serve("second\r\nhal");
+    closeServer();
+    EXPECT_TRUE(gatherTextResponse(conn, block));
+    EXPECT_EQ(block, "first\r\nsecond\r\n.\r\n");
+    EXPECT_EQ(conn.error, NetError::lost);
+    EXPECT_FALSE(conn.responseTruncated);
+}
+
+// Nothing else could be read on the connection before the block's end.
+TEST_F(Framing, TheRestGivenUpClosesTheConnection) {
+    serve("first\r\nsecond\r\n");
+    std::string block;
+    readTextResponse(conn, block, 1);
+    ASSERT_TRUE(conn.responseTruncated);
+    abandonTextResponse(conn);
+    EXPECT_EQ(conn.fd, -1);
+    EXPECT_EQ(conn.error, NetError::cancelled);
+    EXPECT_FALSE(conn.responseTruncated);
+}
+
 // With the whole reply queued, every receive takes a full buffer, so the
 // portion that reaches the cap ends at the first multiple of receiveSize at
 // or above it.
