@@ -107,10 +107,12 @@ void answerLogin() {
 }
 
 // While an exchange is under way only exit requests are taken; a login
-// waits, too, while the user's side is already inside one.
+// waits, too, while the user's side is already inside one or still takes
+// in the rest of an article shown while it comes.
 bool takeable(const Message& m, bool idle) {
     if (m.kind == Message::exitRequest) return true;
-    return idle && !(m.kind == Message::loginWanted && foregroundConnection.loggingIn);
+    bool busy = foregroundConnection.loggingIn || foregroundConnection.responseTruncated;
+    return idle && !(m.kind == Message::loginWanted && busy);
 }
 
 } // namespace
