@@ -64,6 +64,10 @@ bool waitForeground(Connection& c) {
     return false;
 }
 
+void lostDuringBlock(Connection& c) {
+    failConnection(c, NetError::lost, "news server closed the connection\n");
+}
+
 namespace {
 
 // Sockets are non-blocking once connected: a TLS record that arrives in
@@ -104,10 +108,6 @@ void consume(Connection& c, size_t n) {
 
 bool endsWith(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-void lostDuringBlock(Connection& c) {
-    failConnection(c, NetError::lost, "news server closed the connection\n");
 }
 
 // Takes bytes of the current portion into the block, stopping right after

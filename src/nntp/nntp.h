@@ -155,6 +155,11 @@ int useGroup(Connection& c, const std::string& name, std::string& line);
 // article of this group. A server that has forgotten the group (412) gets
 // it selected again and is asked once more.
 int requestArticle(Connection& c, ArticleNumber number, std::string& line);
+// "ARTICLE n" of the group, its status line read: with the group's GROUP in
+// the same round trip when it is not selected yet. `groupRefused` when the
+// code is GROUP's refusal rather than ARTICLE's answer.
+int openArticle(Connection& c, const std::string& group, ArticleNumber number, std::string& line,
+                bool& groupRefused);
 
 // Asking ahead: while the user reads one article the next one's ARTICLE
 // goes out, and its reply is taken in from the event loop as it arrives, so

@@ -11,6 +11,8 @@ struct Connection;
 int readLine(Connection& c, std::string& line);
 // All the bytes; false when the peer has closed.
 bool sendAll(Connection& c, std::string_view bytes);
+// A reply cut off by the server's close: the connection is lost.
+void lostDuringBlock(Connection& c);
 
 // A new socket to the server the first connect found; -1 on failure.
 int connectAgain();

@@ -300,12 +300,12 @@ Key nextKey() {
 bool fetchArticle(const std::string& group, ArticleNumber number, std::string& block) {
     std::unique_lock<std::mutex> lock(connectionLock);
     std::string line;
-    // A connection error (the user gave up, the server went silent) leaves
-    // nothing to show: back to the list.
-    if (useGroup(foregroundConnection, group, line) / 100 != 2) return refuse(), false;
-    if (requestArticle(foregroundConnection, number, line) / 100 != 2) {
+    bool groupRefused;
+    if (openArticle(foregroundConnection, group, number, line, groupRefused) / 100 != 2) {
         refuse();
-        if (foregroundConnection.error != NetError::none) return false;
+        // A refused group or a connection error (the user gave up, the
+        // server went silent) leaves nothing to show: back to the list.
+        if (groupRefused || foregroundConnection.error != NetError::none) return false;
         lock.unlock();
         // The list named it, the server no longer has it (423, cancelled
         // or expired): said, not just beeped.

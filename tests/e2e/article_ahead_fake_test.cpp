@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <sys/stat.h>
 
 #include "e2e/session.h"
 #include "support/fake_nntp.h"
@@ -166,6 +169,89 @@ TEST(ArticleAheadFake, AReplyAheadThatNamesAnotherArticleIsNotShownForIt) {
     s.press(Key::Esc);
     std::vector<std::string> expected = {"GROUP g.one", "ARTICLE 1", "ARTICLE 2", "ARTICLE 2"};
     EXPECT_EQ(fromFirstGroup(server), expected);
+    EXPECT_EQ(s.quit(), 0);
+}
+
+// The first article of a group the user's connection has not selected:
+// GROUP and ARTICLE go in one round trip.
+TEST(ArticleOpenFake, TheFirstArticleOfAGroupCostsOneRoundTrip) {
+    FakeNntp server;
+    serve(server, {{"g.one", 1, 3}});
+    e2e::TempDir etc;
+    etc.write("news.grp", "g.one\n");
+    e2e::Session s(etc, {server.address(), "-n"});
+    ASSERT_TRUE(s.show(1, "1 g.one 1")) << s.term().screen();
+    s.press(Key::F2);
+    ASSERT_TRUE(s.showText("body of 1 in g.one")) << s.term().screen();
+    std::vector<std::string> sent = server.commands(0);
+    std::vector<int> turns = server.turns(0);
+    auto group = std::find(sent.begin(), sent.end(), "GROUP g.one");
+    ASSERT_NE(group, sent.end());
+    size_t at = static_cast<size_t>(group - sent.begin());
+    ASSERT_LT(at + 1, sent.size());
+    EXPECT_EQ(sent[at + 1], "ARTICLE 1");
+    EXPECT_EQ(turns[at + 1], turns[at]) << "sent together";
+    s.press(Key::Esc);
+    EXPECT_EQ(s.quit(), 0);
+}
+
+// A group the user's connection is refused: what answered the ARTICLE sent
+// with it (here another group's article) is never shown, and the list stays.
+TEST(ArticleOpenFake, AnArticleAnsweredAfterARefusedGroupIsNotShown) {
+    FakeNntp server;
+    serve(server, {{"g.one", 1, 3}});
+    server.on({.conn = 0, .prefix = "GROUP g.one", .reply = "411 no such group\r\n", .once = true});
+    server.on({.conn = 0, .prefix = "ARTICLE 1", .reply = articleOf("g.other", 1), .once = true});
+    e2e::TempDir etc;
+    etc.write("news.grp", "g.one\n");
+    e2e::Session s(etc, {server.address(), "-n"});
+    ASSERT_TRUE(s.show(1, "1 g.one 1")) << s.term().screen();
+    int bells = s.term().bells();
+    s.press(Key::F2);
+    ASSERT_TRUE(s.term().waitUntil([&] { return s.term().bells() > bells; }, 5000))
+        << s.term().screen();
+    EXPECT_EQ(s.term().screen().find("g.other"), std::string::npos) << s.term().screen();
+    EXPECT_NE(s.term().row(1).find("g.one 1"), std::string::npos) << s.term().screen();
+    // The next try selects the group again and shows its own article.
+    s.press(Key::F2);
+    ASSERT_TRUE(s.showText("body of 1 in g.one")) << s.term().screen();
+    s.press(Key::Esc);
+    EXPECT_EQ(s.quit(), 0);
+}
+
+// A login asked for by the GROUP sent together with the ARTICLE: given,
+// and the two asked again.
+TEST(ArticleOpenFake, ALoginAskedForByTheGroupIsGivenAndTheArticleShown) {
+    FakeNntp server;
+    serve(server, {{"g.one", 1, 3}});
+    // The user's connection is asked for a login at its first GROUP.
+    auto loggedIn = std::make_shared<std::atomic<bool>>(false);
+    server.on({.conn = 0, .prefix = "GROUP g.one", .dynamic = [loggedIn](const std::string&) {
+                   return std::string(*loggedIn ? "211 3 1 3 g.one\r\n" : "480 login first\r\n");
+               }});
+    server.on({.conn = 0, .prefix = "ARTICLE 1", .dynamic = [loggedIn](const std::string&) {
+                   return *loggedIn ? articleOf("g.one", 1) : std::string("480 login first\r\n");
+               }});
+    server.on({.prefix = "AUTHINFO USER jo", .reply = "381 password please\r\n"});
+    server.on(
+        {.conn = 0, .prefix = "AUTHINFO PASS secret", .dynamic = [loggedIn](const std::string&) {
+             *loggedIn = true;
+             return std::string("281 welcome\r\n");
+         }});
+    e2e::TempDir etc;
+    etc.write("news.grp", "g.one\n");
+    etc.write("news.auth", "127.0.0.1 jo secret\n");
+    chmod(etc.file("news.auth").c_str(), 0600);
+    e2e::Session s(etc, {server.address(), "-n"});
+    ASSERT_TRUE(s.show(1, "1 g.one 1")) << s.term().screen();
+    s.press(Key::F2);
+    ASSERT_TRUE(s.showText("body of 1 in g.one")) << s.term().screen();
+    std::vector<std::string> sent = fromFirstGroup(server);
+    std::vector<std::string> expected = {"GROUP g.one",          "ARTICLE 1",   "AUTHINFO USER jo",
+                                         "AUTHINFO PASS secret", "GROUP g.one", "ARTICLE 1"};
+    ASSERT_GE(sent.size(), expected.size()) << ::testing::PrintToString(sent);
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 6), expected);
+    s.press(Key::Esc);
     EXPECT_EQ(s.quit(), 0);
 }
 
