@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <regex>
 
 #include "e2e/session.h"
 #include "support/fake_nntp.h"
@@ -34,7 +33,13 @@ struct Page {
 };
 
 Page pageOf(testsupport::Terminal& t) {
-    Page p{std::regex_replace(t.row(0), std::regex("lines=[0-9]+ *"), "lines=? "), {}};
+    Page p{t.row(0), {}};
+    size_t count = p.status.find("lines=");
+    if (count != std::string::npos) {
+        count += 6;
+        size_t end = p.status.find_first_not_of("0123456789 ", count);
+        p.status.replace(count, end == std::string::npos ? end : end - count, "? ");
+    }
     for (int r = 1; r < t.rows(); ++r)
         p.rows.push_back(t.row(r));
     return p;
