@@ -138,12 +138,11 @@ void openArticle(const std::string& binary, const std::string& address, const Ar
     t.waitExit(10000);
 }
 
-// ARTICLE, after `before` when there is one, timed to the article's first
-// line read and to the end of the reply.
-void timeArticle(bench::PlainClient& client, const std::string& before, Times& times) {
+// ARTICLE, timed to the article's first line read and to the end of the
+// reply.
+void timeArticle(bench::PlainClient& client, Times& times) {
     auto start = Clock::now();
     double firstPage = 0;
-    if (!before.empty()) client.exchange(before, false);
     client.exchange("ARTICLE 1", true, [&](const std::string& line) {
         if (line == firstLine) firstPage = bench::secondsSince(start);
     });
@@ -151,12 +150,13 @@ void timeArticle(bench::PlainClient& client, const std::string& before, Times& t
     times.firstPage.values.push_back(firstPage);
 }
 
-// What velk's connection sends on Enter, GROUP and ARTICLE one after the
-// other on a connection that has selected no group; then the ARTICLE again.
+// What velk's connection sends on Enter: on a connection that has selected
+// no group, GROUP and ARTICLE in one write; then the ARTICLE again.
 void plainArticle(int port, const std::string& group, Openings& times) {
     bench::PlainClient client(port, true);
-    timeArticle(client, "GROUP " + group, times.first);
-    timeArticle(client, "", times.again);
+    client.sendWithNext("GROUP " + group);
+    timeArticle(client, times.first);
+    timeArticle(client, times.again);
 }
 
 std::vector<std::string> plainSplit(const std::string& text) {
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
                 printViewer(binaries[b].label + ", Enter", t[b].first);
                 printViewer(binaries[b].label + ", Enter again", t[b].again);
             }
-            printPlain("plain client, GROUP + ARTICLE", t.back().first);
+            printPlain("plain client, GROUP and ARTICLE in one write", t.back().first);
             printPlain("plain client, ARTICLE again", t.back().again);
             bench::printRow("velk / plain client, whole article",
                             t[0].first.whole.median() / t.back().first.whole.median(), "x");

@@ -9,6 +9,7 @@
 
 #include "common/bench.h"
 #include "screens/headers_state.h"
+#include "threads/threads.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
         ArticleList list = makeList(n);
         std::vector<std::string> keys;
         for (size_t i = 0; i < list.size(); ++i)
-            keys.emplace_back(subjectKey(list.decodedSubject(list[i])));
+            keys.emplace_back(threadSubject(list.decodedSubject(list[i])));
         auto start = std::chrono::steady_clock::now();
         std::stable_sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
             int r = strncasecmp(a.data(), b.data(), std::min(a.size(), b.size()));

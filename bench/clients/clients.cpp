@@ -62,10 +62,13 @@ PlainClient::~PlainClient() {
 
 size_t PlainClient::exchange(const std::string& command, bool multiLine,
                              const std::function<void(const std::string&)>& seen) {
-    std::string out = command + "\r\n";
+    std::string out = ahead_ + command + "\r\n";
+    bool answerAhead = !ahead_.empty();
+    ahead_.clear();
     send(fd_, out.data(), out.size(), 0);
     std::string line;
     size_t bytes = 0;
+    if (answerAhead && !lines_.readLine(line)) throw std::runtime_error("server closed");
     if (!lines_.readLine(line)) throw std::runtime_error("server closed");
     bytes += line.size() + 2;
     if (!multiLine || line.empty() || line[0] != '2') return bytes;

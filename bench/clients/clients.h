@@ -31,10 +31,14 @@ class PlainClient {
     // as it is read. Returns the bytes read.
     size_t exchange(const std::string& command, bool multiLine,
                     const std::function<void(const std::string&)>& seen = nullptr);
+    // A command without a block for the next exchange to write in the same
+    // write before its own; its status line is read first.
+    void sendWithNext(const std::string& command) { ahead_ = command + "\r\n"; }
 
   private:
     int fd_;
     LineReader lines_;
+    std::string ahead_;
 };
 
 // RFC 3977's pipelining at its plainest: the commands written at once by
