@@ -285,9 +285,12 @@ bool readyFor(const Key& k) {
 // arrives; the connection carries nothing else until it is in.
 Key nextKey() {
     while (arrival.coming) {
+        // What is drawn shows before more is taken in: on a fast link the
+        // rest is there at once, and the first page would wait for all of
+        // it to be laid out.
+        flushScreen();
         takeArrived();
         if (!arrival.coming || keyWaiting()) break;
-        flushScreen();
         // Esc is taken by the wait itself.
         if (waitReadable(foregroundConnection.fd, -1) == -1) return {keys::esc, 0};
     }
