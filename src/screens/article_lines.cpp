@@ -4,6 +4,9 @@
 const std::string bottomRule =
     std::string(25, '\xCD') + "  Bottom of News   " + std::string(33, '\xCD');
 
+const std::string cutNotice = "[The article goes on past " + std::to_string(maxArticleLines) +
+                              " lines; the rest is not shown.]";
+
 namespace {
 
 std::string displayLine(std::string_view raw, size_t maxLength) {
@@ -27,10 +30,10 @@ std::string displayLine(std::string_view raw, size_t maxLength) {
 std::vector<std::string>
 splitArticle(std::string_view text, int pageRows,
              const std::function<void(const std::vector<std::string>&)>& firstPage,
-             size_t maxLength) {
+             size_t maxLength, size_t maxLines) {
     std::vector<std::string> lines;
     size_t at = 0;
-    while (static_cast<int>(lines.size()) < maxArticleLines && at < text.size()) {
+    while (lines.size() < maxLines && at < text.size()) {
         if (static_cast<int>(lines.size()) == pageRows && firstPage) firstPage(lines);
         size_t end = text.find("\r\n", at);
         std::string_view raw = text.substr(at, end == std::string_view::npos ? end : end - at);
@@ -38,6 +41,10 @@ splitArticle(std::string_view text, int pageRows,
         if (raw == ".") break;
         lines.push_back(displayLine(raw, maxLength));
     }
-    if (static_cast<int>(lines.size()) < maxArticleLines - 1) lines.push_back(bottomRule);
+    // Lines left over, not just the terminating one: the cut is said.
+    if (lines.size() == maxLines && at < text.size() && text.substr(at) != ".\r\n")
+        lines.back() = cutNotice;
+    else if (lines.size() + 1 < maxLines)
+        lines.push_back(bottomRule);
     return lines;
 }

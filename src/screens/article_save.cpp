@@ -39,10 +39,12 @@ std::string utf8Rule() {
     return rule;
 }
 
-// The copy is UTF-8 text: the body decoded as the viewer shows it.
+// The copy is UTF-8 text: the body decoded as the viewer shows it, all
+// of it however long.
 std::string copyText() {
     std::string text;
-    for (std::string& line : splitArticle(decodeArticle(articleView.raw), 0, nullptr)) {
+    for (std::string& line : splitArticle(decodeArticle(articleView.raw), 0, nullptr,
+                                          savedLineLength, std::string::npos)) {
         if (line == bottomRule) line = utf8Rule();
         if (articleView.rotated) rot13(line);
         text += line + "\r\n";

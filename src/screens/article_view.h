@@ -43,14 +43,18 @@ extern ArticleView articleView;
 // 77 bytes: the words between two runs of the PC's double rule character.
 extern const std::string bottomRule;
 
+// The last line of an article cut at maxArticleLines.
+extern const std::string cutNotice;
+
 // Splits an article's text (as it came, dot-stuffed, ending in the
 // terminating line) into lines of at most `maxLength` bytes, at most
-// maxArticleLines, with the bottom rule when there is room. `firstPage` is
-// called once when `pageRows` lines are stored and more text follows.
+// `maxLines`, with the bottom rule when there is room; an article cut
+// there ends in cutNotice instead. `firstPage` is called once when
+// `pageRows` lines are stored and more text follows.
 std::vector<std::string>
 splitArticle(std::string_view text, int pageRows,
              const std::function<void(const std::vector<std::string>&)>& firstPage,
-             size_t maxLength = savedLineLength);
+             size_t maxLength = savedLineLength, size_t maxLines = maxArticleLines);
 
 // The rows the viewer shows for the article's lines on a screen `width`
 // columns wide. A wrapped line's rows but the last end in wrapMark in the

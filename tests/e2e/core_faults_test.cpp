@@ -267,4 +267,34 @@ TEST(CoreFaults, ServerTextOutsideTheScreenIsFiltered) {
     EXPECT_EQ(s.quit(), 0);
 }
 
+// An article longer than the viewer's lines says where it is cut instead
+// of ending as if whole, and a copy of it has every line.
+TEST(CoreFaults, AnArticleOverTheLineLimitSaysItIsCutAndIsCopiedWhole) {
+    FakeNntp server;
+    serveGroup(server, "211 1 1 1 g", {"1 long"});
+    const int bodyLines = 16500;
+    std::vector<std::string> lines = {"Subject: long", "Message-ID: <long@fake>", ""};
+    for (int n = 1; n <= bodyLines; ++n)
+        lines.push_back("body line " + std::to_string(n));
+    server.on({.prefix = "ARTICLE", .reply = FakeNntp::block("220 1 <long@fake>", lines)});
+    e2e::TempDir etc;
+    etc.write("news.grp", "g\n");
+    e2e::Session s(etc, {server.address(), "-n"});
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(1, "1 long")) << t.screen();
+    s.press(Key::F2);
+    ASSERT_TRUE(s.showText("body line 1")) << t.screen();
+    s.press(Key::End);
+    ASSERT_TRUE(s.showText("[The article goes on past 16000 lines; the rest is not shown.]"))
+        << t.screen();
+    s.press(Key::F4);
+    ASSERT_TRUE(s.showText("News added to file")) << t.screen();
+    std::string saved = etc.read("useful.new");
+    EXPECT_NE(saved.find("body line " + std::to_string(bodyLines) + "\r\n"), std::string::npos)
+        << "the copy is whole";
+    EXPECT_EQ(saved.find("the rest is not shown"), std::string::npos);
+    s.press(Key::Esc);
+    EXPECT_EQ(s.quit(), 0);
+}
+
 } // namespace

@@ -97,20 +97,31 @@ TEST(Articles, FirstPageWhenAPageIsFullAndMoreFollows) {
     }
 }
 
-TEST(Articles, LongArticlesStopAtTheLineLimit) {
+// The viewer's lines stop at the limit and say so when more followed; a
+// copy takes every line.
+TEST(Articles, LongArticlesStopAtTheLineLimitAndSaySo) {
+    const size_t all = std::string::npos;
     struct {
         int lines;
+        size_t limit;
         size_t stored;
-        bool rule;
-    } cases[] = {{maxArticleLines + 500, maxArticleLines, false},
-                 {maxArticleLines, maxArticleLines, false},
-                 {maxArticleLines - 1, maxArticleLines - 1, false},
-                 {maxArticleLines - 2, maxArticleLines - 1, true}};
+        std::string last;
+    } cases[] = {
+        {maxArticleLines + 500, maxArticleLines, maxArticleLines, cutNotice},
+        {maxArticleLines + 1, maxArticleLines, maxArticleLines, cutNotice},
+        {maxArticleLines, maxArticleLines, maxArticleLines,
+         "line " + std::to_string(maxArticleLines - 1)},
+        {maxArticleLines - 1, maxArticleLines, maxArticleLines - 1,
+         "line " + std::to_string(maxArticleLines - 2)},
+        {maxArticleLines - 2, maxArticleLines, maxArticleLines - 1, bottomRule},
+        {maxArticleLines + 500, all, maxArticleLines + 501, bottomRule},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.lines);
-        std::vector<std::string> lines = splitArticle(articleOf(c.lines), 24, noPage);
+        SCOPED_TRACE(std::to_string(c.lines) + " lines, limit " + std::to_string(c.limit));
+        std::vector<std::string> lines =
+            splitArticle(articleOf(c.lines), 24, noPage, savedLineLength, c.limit);
         EXPECT_EQ(lines.size(), c.stored);
-        EXPECT_EQ(lines.back() == bottomRule, c.rule);
+        EXPECT_EQ(lines.back(), c.last);
         EXPECT_EQ(lines.front(), "line 0");
     }
 }
