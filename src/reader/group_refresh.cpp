@@ -17,7 +17,6 @@ void takeLoad(Subscription& s, GroupLoad&& load) {
     s.headers = std::move(load.articles);
     for (size_t i = 0; i < s.headers.size(); ++i)
         if (!s.headers[i].read) s.headers[i].read = isRead(s.readRanges, s.headers[i].number);
-    scoreList(s.name, s.headers, s.readRanges);
     s.groupCode = load.code;
     s.lastNumber = lastNamed(load);
     s.loaded = true;

@@ -44,12 +44,15 @@ ListWatcher watcher = nullptr;
 // asked for: a slot is filled when it still holds the group asked for,
 // and is not built already. Portions grow the list; the end brings the
 // rest. A list begun afresh (the loader asked again after a lost
-// connection) or put in order at the end is a list replaced.
+// connection) or put in order at the end is a list replaced. Each piece
+// meets the score rules as it comes, so that no killed article shows for a
+// moment.
 void apply(Message& m) {
     if (m.slot >= subscriptions.count() || subscriptions[m.slot].name != m.name) return;
     Subscription& s = subscriptions[m.slot];
     if (s.loaded) return;
     bool replaced = s.growing && (m.kind == Message::portion ? m.first : !m.load.continued);
+    scoreList(s.name, m.load.articles, s.readRanges);
     if (m.kind == Message::portion) {
         if (replaced || !s.growing)
             s.headers = std::move(m.load.articles);

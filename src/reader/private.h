@@ -3,8 +3,9 @@
 
 #include "reader/reader.h"
 
-// Puts a built list into its slot. Marks made while it was being built (a
-// crosspost read in another group) hold for its entries.
+// Puts a built list, its score rules applied, into its slot. Marks made
+// while it was being built (a crosspost read in another group) hold for
+// its entries.
 void takeLoad(Subscription& s, GroupLoad&& load);
 
 // The score rules applied to a list of the group: what scores below zero

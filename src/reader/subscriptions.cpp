@@ -92,6 +92,7 @@ void buildHeaderList(int slot, bool printStatus) {
         load = loadGroup(foregroundConnection, {s.name, s.readRanges, false});
     }
     if (printStatus && !load.statusLine.empty()) print(load.statusLine + "\n");
+    scoreList(s.name, load.articles, s.readRanges);
     takeLoad(s, std::move(load));
     s.fresh = true;
     s.growing = false;

@@ -190,6 +190,33 @@ TEST(LoaderFake, LongGroupShowsItsFirstScreenWhileTheRestComes) {
     EXPECT_EQ(etc.read("news.grp"), "g.long\n");
 }
 
+// The score rules meet each portion as it comes: a killed article never
+// shows on the first screen while the rest of the list is still coming.
+TEST(LoaderFake, KilledArticlesStayOutOfTheFirstScreenWhileTheRestComes) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 3000; ++i)
+        lines.push_back(std::to_string(i) + " Subject number " + std::to_string(i));
+    FakeNntp server;
+    server.on({.prefix = "GROUP", .reply = "211 3000 1 3000 g.long\r\n"});
+    server.on({.prefix = "XHDR",
+               .reply = FakeNntp::block("221 subjects", lines),
+               .splitAt = {30000},
+               .splitDelayMs = 5000});
+    e2e::TempDir etc;
+    etc.write("news.grp", "g.long\n");
+    etc.write("news.score", "[*]\n-10 Subject: /^Subject number (2|5)$/\n");
+    e2e::Session s(etc, {server.address(), "-n"});
+    auto& t = s.term();
+    ASSERT_TRUE(s.show(1, "1 Subject number 1")) << t.screen();
+    EXPECT_EQ(t.row(0).find("msgs=2998"), std::string::npos)
+        << "shown before the rest of the list came: " << t.row(0);
+    EXPECT_EQ(t.row(2), "3 Subject number 3") << t.screen();
+    EXPECT_EQ(t.row(4), "6 Subject number 6") << t.screen();
+    ASSERT_TRUE(s.show(0, e2e::headersStatus("g.long", 2998, 1), 10000)) << t.screen();
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(etc.read("news.grp"), "g.long 2 2 5 5\n");
+}
+
 // The connection drops after the first portions were shown: the list asked
 // again takes their place, nothing listed twice.
 TEST(LoaderFake, ListShownInPartIsReplacedWhenAskedAgain) {
