@@ -159,19 +159,29 @@ TEST(LoaderFake, SubjectsBeyondTheBlockCapAllBecomeEntries) {
     EXPECT_EQ(etc.read("news.grp"), "g.big\n") << "no article seemed to vanish at a portion's edge";
 }
 
+// Serves g.long's GROUP; gives its 3,000 subjects as an XHDR reply.
+std::string longGroupSubjects(FakeNntp& server) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 3000; ++i)
+        lines.push_back(std::to_string(i) + " Subject number " + std::to_string(i));
+    server.on({.prefix = "GROUP", .reply = "211 3000 1 3000 g.long\r\n"});
+    return FakeNntp::block("221 subjects", lines);
+}
+
+// The same with the rest of the subjects held back for 5 seconds.
+void serveSlowLongGroup(FakeNntp& server) {
+    server.on({.prefix = "XHDR",
+               .reply = longGroupSubjects(server),
+               .splitAt = {30000},
+               .splitDelayMs = 5000});
+}
+
 // A long group's first screen shows while the rest of its subjects is on
 // its way, and the list grows under the bar: its place, the status line's
 // numbers and the keys hold.
 TEST(LoaderFake, LongGroupShowsItsFirstScreenWhileTheRestComes) {
-    std::vector<std::string> lines;
-    for (int i = 1; i <= 3000; ++i)
-        lines.push_back(std::to_string(i) + " Subject number " + std::to_string(i));
     FakeNntp server;
-    server.on({.prefix = "GROUP", .reply = "211 3000 1 3000 g.long\r\n"});
-    server.on({.prefix = "XHDR",
-               .reply = FakeNntp::block("221 subjects", lines),
-               .splitAt = {30000},
-               .splitDelayMs = 5000});
+    serveSlowLongGroup(server);
     e2e::TempDir etc;
     etc.write("news.grp", "g.long\n");
     e2e::Session s(etc, {server.address(), "-n"});
@@ -193,15 +203,8 @@ TEST(LoaderFake, LongGroupShowsItsFirstScreenWhileTheRestComes) {
 // The score rules meet each portion as it comes: a killed article never
 // shows on the first screen while the rest of the list is still coming.
 TEST(LoaderFake, KilledArticlesStayOutOfTheFirstScreenWhileTheRestComes) {
-    std::vector<std::string> lines;
-    for (int i = 1; i <= 3000; ++i)
-        lines.push_back(std::to_string(i) + " Subject number " + std::to_string(i));
     FakeNntp server;
-    server.on({.prefix = "GROUP", .reply = "211 3000 1 3000 g.long\r\n"});
-    server.on({.prefix = "XHDR",
-               .reply = FakeNntp::block("221 subjects", lines),
-               .splitAt = {30000},
-               .splitDelayMs = 5000});
+    serveSlowLongGroup(server);
     e2e::TempDir etc;
     etc.write("news.grp", "g.long\n");
     etc.write("news.score", "[*]\n-10 Subject: /^Subject number (2|5)$/\n");
@@ -220,15 +223,12 @@ TEST(LoaderFake, KilledArticlesStayOutOfTheFirstScreenWhileTheRestComes) {
 // The connection drops after the first portions were shown: the list asked
 // again takes their place, nothing listed twice.
 TEST(LoaderFake, ListShownInPartIsReplacedWhenAskedAgain) {
-    std::vector<std::string> lines;
-    for (int i = 1; i <= 3000; ++i)
-        lines.push_back(std::to_string(i) + " Subject number " + std::to_string(i));
     FakeNntp server;
-    server.on({.prefix = "GROUP", .reply = "211 3000 1 3000 g.long\r\n"});
-    server.on({.prefix = "XHDR", .reply = FakeNntp::block("221 subjects", lines)});
+    std::string subjects = longGroupSubjects(server);
+    server.on({.prefix = "XHDR", .reply = subjects});
     server.on({.conn = 1,
                .prefix = "XHDR",
-               .reply = FakeNntp::block("221 subjects", lines),
+               .reply = subjects,
                .splitAt = {30000},
                .splitDelayMs = 1000,
                .dropAfter = 40000});
