@@ -199,13 +199,10 @@ void keepAwake(Connection& c, const std::string& fallback) {
     if (c.ahead.end == 0) return;
     // The whole reply is set aside while the group is selected; what came
     // after it belongs to the next reply.
+    putBack(c, c.ahead.end);
     ArticleAhead held = std::move(c.ahead);
     forget(c);
-    std::string rest = held.reply.substr(held.end);
     held.reply.resize(held.end);
-    rest.append(c.pending, c.pendingStart);
-    c.pending = std::move(rest);
-    c.pendingStart = 0;
     selectGroup(c, group, line);
     if (c.error == NetError::none && c.selectedGroup == held.group) c.ahead = std::move(held);
 }
