@@ -1,5 +1,6 @@
 // The article viewer: fetching, paging, ROT13 and help.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <mutex>
 
@@ -235,13 +236,13 @@ bool layOutArrived() {
     return true;
 }
 
-// Waits for the rows past the page shown or, `toEnd`, for the whole
-// article; false when the user gave the wait up or the server went silent.
-bool waitForRows(bool toEnd) {
+// Waits until `needed` rows have come, or the whole article (INT_MAX);
+// false when the user gave the wait up or the server went silent.
+bool waitForRows(int needed) {
     bool changed = false;
     for (;;) {
-        if (!toEnd) changed = layOutArrived() || changed;
-        if (!arrival.coming || (!toEnd && !onLastPage())) break;
+        if (needed != INT_MAX) changed = layOutArrived() || changed;
+        if (!arrival.coming || v.lineCount >= needed) break;
         // A wait may leave its notice on the key line.
         changed = true;
         bool more = awaitTextResponse(foregroundConnection, arrival.block);
@@ -266,9 +267,14 @@ bool actsOnWhatHasCome(const Key& k) {
     return k.is('h') || k.is('l');
 }
 
-bool pagesForward(const Key& k) {
-    return k.isScan(keys::down) || k.isScan(keys::pgDn) || k.isScan(keys::rightClick) ||
-           k.is(keys::space);
+// The rows a move forward needs to land where it would in the whole
+// article (a page down is cut short at the last row); every other key
+// needs all of it.
+int rowsNeeded(const Key& k) {
+    if (k.isScan(keys::down)) return v.position.cursor + 2;
+    if (k.isScan(keys::pgDn) || k.isScan(keys::rightClick) || k.is(keys::space))
+        return v.position.top + 2 * listRows;
+    return INT_MAX;
 }
 
 // While the rest of the article comes, a key that needs more of it than
@@ -276,7 +282,7 @@ bool pagesForward(const Key& k) {
 // given up unread.
 bool readyFor(const Key& k) {
     if (!arrival.coming || actsOnWhatHasCome(k)) return true;
-    if (!leaves(k) && waitForRows(!pagesForward(k))) return true;
+    if (!leaves(k) && waitForRows(rowsNeeded(k))) return true;
     abandonTextResponse(foregroundConnection);
     return false;
 }

@@ -61,18 +61,19 @@ constexpr int wholeRows = 3 + bodyLines + 1;
 
 class SlowArticle : public ::testing::Test {
   protected:
+    // The first third comes at once, the rest after a pause.
+    virtual std::vector<size_t> cuts(size_t size) const { return {size / 3}; }
     void SetUp() override {
         std::vector<std::string> lines = {"From: Slow <slow@velk.test>", "Subject: Slow one",
                                           "Message-ID: <slow@fake>", ""};
         for (int n = 1; n <= bodyLines; ++n)
             lines.push_back(numbered(n));
         std::string reply = FakeNntp::block("220 1 <slow@fake>", lines);
-        // The first third comes at once, the rest after a pause.
         server.on({.prefix = "GROUP g.slow", .reply = "211 1 1 1 g.slow\r\n"});
         server.on({.prefix = "XHDR", .reply = FakeNntp::block("221 s", {"1 Slow one"})});
         server.on({.prefix = "ARTICLE",
                    .reply = reply,
-                   .splitAt = {reply.size() / 3},
+                   .splitAt = cuts(reply.size()),
                    .splitDelayMs = pauseMs});
         etc.write("news.grp", "g.slow\n");
         session =
@@ -183,6 +184,31 @@ TEST_F(SlowArticle, LeftWithF3WhileTheRestComesIsNotRead) {
     s.press(Key::F3);
     ASSERT_TRUE(s.show(1, "1 Slow one", pauseMs / 2)) << "back to the list, unread: " << t.screen();
     EXPECT_TRUE(beforeThePauseEnds());
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(etc.read("news.grp"), "g.slow\n");
+}
+
+// The rest comes in two steps, a pause before each.
+class SlowArticleInSteps : public SlowArticle {
+  protected:
+    std::vector<size_t> cuts(size_t size) const override { return {size / 3, 2 * size / 3}; }
+};
+
+// Paging on past what has come waits for the next rows only, not for the
+// whole article.
+TEST_F(SlowArticleInSteps, PagingPastWhatHasComeGoesOnAsSoonAsMoreComes) {
+    auto& s = *session;
+    auto& t = s.term();
+    open();
+    // 50 pages of 22 rows: line 1098 on top, which the second step brings.
+    t.press(Key::PgDn, 50);
+    ASSERT_TRUE(s.show(1, numbered(50 * 22 - 2), pauseMs * 3 / 2)) << t.screen();
+    EXPECT_LT(std::chrono::steady_clock::now() - opened, std::chrono::milliseconds(2 * pauseMs))
+        << "it waited for the whole article";
+    EXPECT_NE(t.row(0).rfind(e2e::viewerStatus("g.slow", 1, wholeRows, 1).substr(0, 64), 0), 0u)
+        << "the lines so far: " << t.screen();
+    t.press(Key::Esc);
+    ASSERT_TRUE(s.show(1, "1 Slow one", pauseMs / 2)) << "back to the list, unread: " << t.screen();
     EXPECT_EQ(s.quit(), 0);
     EXPECT_EQ(etc.read("news.grp"), "g.slow\n");
 }
