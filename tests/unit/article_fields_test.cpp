@@ -11,6 +11,10 @@ struct AuthorCase {
     const char* name;
 };
 
+void PrintTo(const AuthorCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.from));
+}
+
 class AuthorName : public ::testing::TestWithParam<AuthorCase> {};
 
 TEST_P(AuthorName, IsTheDisplayNameOrTheAddress) {
@@ -39,6 +43,10 @@ struct DateCase {
     const char* text;
     std::int64_t seconds;
 };
+
+void PrintTo(const DateCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.text));
+}
 
 class ArticleDate : public ::testing::TestWithParam<DateCase> {};
 

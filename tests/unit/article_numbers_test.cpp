@@ -13,6 +13,10 @@ struct NumberCase {
     std::optional<ArticleNumber> value;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.text));
+}
+
 class ParseArticleNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ParseArticleNumber, AcceptsOnlyPlainDecimalNumbersThatFit) {

@@ -12,6 +12,10 @@ struct ReplyCase {
     ArticleNumber first, last;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.line));
+}
+
 class GroupReplyTest : public ::testing::TestWithParam<ReplyCase> {};
 
 // A number that does not fit, or is no number, is an error: never another

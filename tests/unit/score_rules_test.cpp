@@ -15,6 +15,11 @@ struct WildmatCase {
     bool matches;
 };
 
+void PrintTo(const WildmatCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.wildmat)) << " on "
+        << ::testing::PrintToString(std::string(c.text));
+}
+
 class WildmatTest : public ::testing::TestWithParam<WildmatCase> {};
 
 TEST_P(WildmatTest, Matches) {
@@ -63,6 +68,11 @@ struct SumCase {
     long score;
 };
 
+void PrintTo(const SumCase& c, std::ostream* os) {
+    *os << c.group << " " << ::testing::PrintToString(std::string(c.article.subject)) << " from "
+        << ::testing::PrintToString(std::string(c.article.from));
+}
+
 class ScoreSumTest : public ::testing::TestWithParam<SumCase> {};
 
 TEST_P(ScoreSumTest, AddsTheMatchingRulesOfTheGroup) {
@@ -105,6 +115,10 @@ struct ProblemCase {
     const char* line;
     const char* why; // a part of the reason given
 };
+
+void PrintTo(const ProblemCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.line));
+}
 
 class ScoreProblemTest : public ::testing::TestWithParam<ProblemCase> {};
 

@@ -159,6 +159,10 @@ struct SubjectCase {
     const char* key;
 };
 
+void PrintTo(const SubjectCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.subject));
+}
+
 class ThreadSubjectTest : public ::testing::TestWithParam<SubjectCase> {};
 
 TEST_P(ThreadSubjectTest, DropsReplyPrefixes) {
