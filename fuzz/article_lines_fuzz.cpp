@@ -1,5 +1,6 @@
 // An article's text split into display lines: at most 16000, each 1 to 80
-// bytes, dot-stuffing and tabs undone, the first page handed out once.
+// bytes, dot-stuffing and tabs undone, a cut said in the last line, the
+// first page handed out once.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_support.h"
@@ -17,13 +18,23 @@ std::string expectedLine(std::string_view raw) {
     return line.empty() ? " " : line;
 }
 
-std::vector<std::string> rawLines(std::string_view text) {
-    std::vector<std::string> out;
-    for (size_t at = 0; at < text.size() && out.size() < size_t{maxArticleLines};) {
+// The raw lines the viewer keeps, and whether more followed them.
+struct RawLines {
+    std::vector<std::string> lines;
+    bool cut = false;
+};
+
+RawLines rawLines(std::string_view text) {
+    RawLines out;
+    for (size_t at = 0; at < text.size();) {
         size_t end = std::min(text.find("\r\n", at), text.size());
         std::string_view raw = text.substr(at, end - at);
         if (raw == ".") break;
-        out.emplace_back(raw);
+        if (out.lines.size() == size_t{maxArticleLines}) {
+            out.cut = true;
+            break;
+        }
+        out.lines.emplace_back(raw);
         at = end + 2;
     }
     return out;
@@ -41,14 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++pages;
         page = shown;
     });
-    std::vector<std::string> raw = rawLines(text);
+    RawLines raw = rawLines(text);
     fuzz::check(lines.size() <= size_t{maxArticleLines}, "more lines than the viewer holds");
-    fuzz::check(lines.size() >= raw.size(), "lines lost");
-    for (size_t i = 0; i < raw.size(); ++i)
-        fuzz::check(lines[i] == expectedLine(raw[i]), "a display line differs");
-    bool room = raw.size() < size_t{maxArticleLines - 1};
-    fuzz::check(lines.size() == raw.size() + (room ? 1 : 0), "line count");
-    if (room) fuzz::check(lines.back() == bottomRule, "no bottom rule");
+    fuzz::check(lines.size() >= raw.lines.size(), "lines lost");
+    size_t kept = raw.lines.size() - (raw.cut ? 1 : 0);
+    for (size_t i = 0; i < kept; ++i)
+        fuzz::check(lines[i] == expectedLine(raw.lines[i]), "a display line differs");
+    if (raw.cut) {
+        fuzz::check(lines.size() == raw.lines.size(), "line count of a cut article");
+        fuzz::check(lines.back() == cutNotice, "a cut article that does not say so");
+    } else {
+        bool room = raw.lines.size() < size_t{maxArticleLines - 1};
+        fuzz::check(lines.size() == raw.lines.size() + (room ? 1 : 0), "line count");
+        if (room) fuzz::check(lines.back() == bottomRule, "no bottom rule");
+    }
     fuzz::check(pages <= 1, "first page drawn twice");
     if (pages == 1) {
         fuzz::check(page.size() == size_t(pageRows), "first page of the wrong size");

@@ -32,19 +32,19 @@ splitArticle(std::string_view text, int pageRows,
              const std::function<void(const std::vector<std::string>&)>& firstPage,
              size_t maxLength, size_t maxLines) {
     std::vector<std::string> lines;
-    size_t at = 0;
-    while (lines.size() < maxLines && at < text.size()) {
+    for (size_t at = 0; at < text.size();) {
         if (static_cast<int>(lines.size()) == pageRows && firstPage) firstPage(lines);
         size_t end = text.find("\r\n", at);
         std::string_view raw = text.substr(at, end == std::string_view::npos ? end : end - at);
         at = end == std::string_view::npos ? text.size() : end + 2;
         if (raw == ".") break;
+        // A line past the room left: the cut is said.
+        if (lines.size() == maxLines) {
+            lines.back() = cutNotice;
+            return lines;
+        }
         lines.push_back(displayLine(raw, maxLength));
     }
-    // Lines left over, not just the terminating one: the cut is said.
-    if (lines.size() == maxLines && at < text.size() && text.substr(at) != ".\r\n")
-        lines.back() = cutNotice;
-    else if (lines.size() + 1 < maxLines)
-        lines.push_back(bottomRule);
+    if (lines.size() + 1 < maxLines) lines.push_back(bottomRule);
     return lines;
 }
