@@ -4,14 +4,20 @@
 // plain client that sends them one after the other, each through a relay
 // that delays every byte by half the round trip each way, in front of a
 // scripted server that answers at once. Beside it, how many round trips
-// velk takes to the first group's subjects on the screen.
+// velk takes to the first group's subjects on the screen; then the load of
+// the same groups from INN on loopback, velk beside the pipelining client.
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <unistd.h>
 
 #include "common/bench.h"
 #include "support/fake_nntp.h"
+#include "support/inn_server.h"
 #include "support/latency_proxy.h"
 #include "support/terminal.h"
 
@@ -207,6 +213,76 @@ void measure(const std::string& binary, int runs) {
     }
 }
 
+// A real server on loopback: INN's own work is part of every figure, as
+// it is for a user whose server is near. Both programs are timed from
+// their process's start to the QUIT each sends on the connection that
+// loaded, right after its last reply, as the relay (without delay) sees it.
+// INN offers OVER, which velk asks each group's headers with: the client
+// asks the same.
+const char innPrefix[] = "bench.near.g";
+
+double untilQuit(const testsupport::InnServer& inn, const std::string& binary) {
+    std::mutex lock;
+    std::condition_variable quitSeen;
+    std::optional<Clock::time_point> quit;
+    LatencyProxy proxy(inn.port(), 0);
+    proxy.watch([&](bool toServer, std::string_view bytes) {
+        if (!toServer || bytes.find("QUIT\r\n") == std::string_view::npos) return;
+        std::lock_guard g(lock);
+        if (!quit) quit = Clock::now();
+        quitSeen.notify_all();
+    });
+    std::vector<std::string> names;
+    for (int g = 0; g < groups; ++g)
+        names.push_back(innPrefix + std::to_string(g));
+    bench::ScratchEtc etc(names);
+    bool velk = !binary.empty();
+    auto start = Clock::now();
+    testsupport::Terminal t(velk ? std::vector<std::string>{binary, proxy.address(), "-n"}
+                                 : std::vector<std::string>{PIPELINING_CLIENT,
+                                                            std::to_string(proxy.port()), innPrefix,
+                                                            std::to_string(groups), "OVER 1-"},
+                            {{"ETC", etc.path}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}});
+    std::unique_lock g(lock);
+    if (!quitSeen.wait_for(g, std::chrono::seconds(120), [&] { return quit.has_value(); })) {
+        fprintf(stderr, "no QUIT after the load:\n%s\n", t.screen().c_str());
+        exit(1);
+    }
+    double seconds = std::chrono::duration<double>(*quit - start).count();
+    g.unlock();
+    if (velk) {
+        t.send("q");
+        t.waitForText("Do you really want to quit");
+        t.send("y");
+    }
+    t.waitExit(10000);
+    return seconds;
+}
+
+void measureOnInn(const std::string& binary, int runs, const std::vector<int>& counts) {
+    auto setup = Clock::now();
+    testsupport::InnServer& inn = testsupport::InnServer::shared();
+    bench::fillGroups(inn, innPrefix, *std::max_element(counts.begin(), counts.end()), articles,
+                      "Benchmark subject line number ");
+    printf("background load on INN on loopback, groups of %d articles, to the QUIT after the last "
+           "reply, median of %d runs (spread; server filled in %.1f s)\n",
+           articles, runs, bench::secondsSince(setup));
+    for (int count : counts) {
+        groups = count;
+        bench::Runs velk, pipelined;
+        for (int r = 0; r < runs; ++r) {
+            velk.values.push_back(untilQuit(inn, binary));
+            pipelined.values.push_back(untilQuit(inn, ""));
+        }
+        printf("%d groups:\n", count);
+        bench::printRuns("  velk: process start to the loader's QUIT", velk, 1000, "ms");
+        bench::printRuns("  plain client pipelining: process start to its QUIT", pipelined, 1000,
+                         "ms");
+        bench::printRow("  velk / pipelining client, medians (target at most 1.2)",
+                        velk.median() / pipelined.median(), "x");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -220,6 +296,7 @@ int main(int argc, char** argv) {
         groups = count;
         measure(binary, runs);
     }
+    measureOnInn(binary, runs, counts);
     fflush(stdout);
     _exit(0);
 }

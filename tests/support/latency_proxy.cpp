@@ -48,14 +48,17 @@ bool sendAll(int fd, const char* data, size_t n) {
 // stream, passed on as a half close.
 class DelayLine {
   public:
-    DelayLine(int from, int to, std::chrono::milliseconds delay)
-        : from_(from), to_(to), delay_(delay) {}
+    DelayLine(int from, int to, std::chrono::milliseconds delay,
+              std::function<void(std::string_view)> watch)
+        : from_(from), to_(to), delay_(delay), watch_(std::move(watch)) {}
 
     void run() {
+        if (delay_.count() == 0) return passOn();
         std::thread writer([this] { write(); });
         char buf[65536];
         for (;;) {
             ssize_t n = recv(from_, buf, sizeof buf, 0);
+            if (n > 0 && watch_) watch_(std::string_view(buf, size_t(n)));
             std::lock_guard g(lock_);
             queue_.push_back({Clock::now() + delay_, std::string(buf, n > 0 ? size_t(n) : 0)});
             ready_.notify_one();
@@ -65,6 +68,19 @@ class DelayLine {
     }
 
   private:
+    // Without a delay the bytes go on as they come: a queue and a thread
+    // between would only slow the relay down.
+    void passOn() {
+        char buf[65536];
+        for (;;) {
+            ssize_t n = recv(from_, buf, sizeof buf, 0);
+            if (n > 0 && watch_) watch_(std::string_view(buf, size_t(n)));
+            if (n <= 0 || !sendAll(to_, buf, size_t(n))) break;
+        }
+        shutdown(to_, SHUT_WR);
+        shutdown(from_, SHUT_RD);
+    }
+
     struct Chunk {
         Clock::time_point due;
         std::string bytes;
@@ -89,6 +105,7 @@ class DelayLine {
 
     const int from_, to_;
     const std::chrono::milliseconds delay_;
+    const std::function<void(std::string_view)> watch_;
     std::mutex lock_;
     std::condition_variable ready_;
     std::deque<Chunk> queue_;
@@ -154,7 +171,11 @@ void LatencyProxy::relay(int client) {
     track(server);
     noDelay(client);
     noDelay(server);
-    DelayLine up(client, server, delay_), down(server, client, delay_);
+    auto seen = [this](bool toServer) -> std::function<void(std::string_view)> {
+        if (!watch_) return nullptr;
+        return [this, toServer](std::string_view bytes) { watch_(toServer, bytes); };
+    };
+    DelayLine up(client, server, delay_, seen(true)), down(server, client, delay_, seen(false));
     std::thread upward([&up] { up.run(); });
     down.run();
     upward.join();

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,11 @@ class LatencyProxy {
     int port() const { return port_; }
     std::string address() const; // "127.0.0.1:<port>"
     int connections() const { return accepted_; }
+    // Sees each chunk as it arrives, on the relay's threads, before its
+    // delay: `toServer` for what the client sent. Set before the first
+    // connection.
+    using Watch = std::function<void(bool toServer, std::string_view bytes)>;
+    void watch(Watch w) { watch_ = std::move(w); }
 
   private:
     void acceptLoop();
@@ -32,6 +39,7 @@ class LatencyProxy {
 
     const int serverPort_;
     const std::chrono::milliseconds delay_;
+    Watch watch_;
     int listenFd_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
