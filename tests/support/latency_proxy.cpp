@@ -33,6 +33,16 @@ void noDelay(int fd) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
+// The relay acknowledges what it receives at once, as a client that sets
+// TCP_QUICKACK does: a delayed ACK here would hold a server's next small
+// write back behind Nagle's algorithm (INN: 40 ms), which the client on
+// the other side of the relay has no say in.
+ssize_t receive(int fd, char* buf, size_t size) {
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+    return recv(fd, buf, size, 0);
+}
+
 bool sendAll(int fd, const char* data, size_t n) {
     while (n > 0) {
         ssize_t w = send(fd, data, n, MSG_NOSIGNAL);
@@ -57,7 +67,7 @@ class DelayLine {
         std::thread writer([this] { write(); });
         char buf[65536];
         for (;;) {
-            ssize_t n = recv(from_, buf, sizeof buf, 0);
+            ssize_t n = receive(from_, buf, sizeof buf);
             if (n > 0 && watch_) watch_(std::string_view(buf, size_t(n)));
             std::lock_guard g(lock_);
             queue_.push_back({Clock::now() + delay_, std::string(buf, n > 0 ? size_t(n) : 0)});
@@ -73,7 +83,7 @@ class DelayLine {
     void passOn() {
         char buf[65536];
         for (;;) {
-            ssize_t n = recv(from_, buf, sizeof buf, 0);
+            ssize_t n = receive(from_, buf, sizeof buf);
             if (n > 0 && watch_) watch_(std::string_view(buf, size_t(n)));
             if (n <= 0 || !sendAll(to_, buf, size_t(n))) break;
         }
