@@ -10,7 +10,8 @@
 void runHeadersScreen();
 
 // Results of the article viewer.
-// viewerUnavailable: nothing was shown (the user gave the exchange up);
+// viewerUnavailable: nothing was shown (the user gave the exchange up, the
+// connection failed or the server refused the group);
 // viewerNextUnread: on to the next unread article, in this group or the next.
 enum ViewerResult {
     viewerBack = 0,

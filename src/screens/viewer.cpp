@@ -304,17 +304,21 @@ Key nextKey() {
     return withAlternates(readKey(), alternates);
 }
 
-// Fetches the article into `block`, whatever its size; false (after saying
-// why) when it cannot be shown.
-bool fetchArticle(const std::string& group, ArticleNumber number, std::string& block) {
+// What came of asking for an article: its block, its absence on the
+// server (said, and taken as read), or nothing to show.
+enum class Fetched { whole, gone, notShown };
+
+// Fetches the article into `block`, whatever its size.
+Fetched fetchArticle(const std::string& group, ArticleNumber number, std::string& block) {
     std::unique_lock<std::mutex> lock(connectionLock);
     std::string line;
     bool groupRefused;
     if (openArticle(foregroundConnection, group, number, line, groupRefused) / 100 != 2) {
         refuse();
         // A refused group or a connection error (the user gave up, the
-        // server went silent) leaves nothing to show: back to the list.
-        if (groupRefused || foregroundConnection.error != NetError::none) return false;
+        // server went silent) leaves nothing to show: back to the list,
+        // the article still unread.
+        if (groupRefused || foregroundConnection.error != NetError::none) return Fetched::notShown;
         lock.unlock();
         // The list named it, the server no longer has it (423, cancelled
         // or expired): said, not just beeped.
@@ -323,9 +327,9 @@ bool fetchArticle(const std::string& group, ArticleNumber number, std::string& b
         print("The news server does not give article " + std::to_string(number) + ": " + line +
               "\nPress a key.\n");
         waitForKey();
-        return false;
+        return Fetched::gone;
     }
-    return readArticle(block);
+    return readArticle(block) ? Fetched::whole : Fetched::notShown;
 }
 
 // "News added to file" stays on the key line until the next key, which
@@ -419,8 +423,8 @@ int viewArticle(const std::string& group, ArticleNumber number, ArticleNumber ah
     arrival = {};
     arrival.ahead = ahead;
     std::string block;
-    if (!fetchArticle(group, number, block))
-        return foregroundConnection.error == NetError::none ? viewerBack : viewerUnavailable;
+    if (Fetched f = fetchArticle(group, number, block); f != Fetched::whole)
+        return f == Fetched::gone ? viewerBack : viewerUnavailable;
     v.rotated = false;
     // The header block is whole even while the rest comes.
     std::optional<std::string> xref = articleHeader(block, "Xref:");

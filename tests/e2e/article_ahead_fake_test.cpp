@@ -211,7 +211,7 @@ TEST(ArticleOpenFake, AnArticleAnsweredAfterARefusedGroupIsNotShown) {
     ASSERT_TRUE(s.term().waitUntil([&] { return s.term().bells() > bells; }, 5000))
         << s.term().screen();
     EXPECT_EQ(s.term().screen().find("g.other"), std::string::npos) << s.term().screen();
-    EXPECT_NE(s.term().row(1).find("g.one 1"), std::string::npos) << s.term().screen();
+    EXPECT_EQ(s.term().row(1), "1 g.one 1") << "still unread: " << s.term().screen();
     // The next try selects the group again and shows its own article.
     s.press(Key::F2);
     ASSERT_TRUE(s.showText("body of 1 in g.one")) << s.term().screen();
